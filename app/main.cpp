@@ -1,0 +1,2 @@
+// STUB: replaced by the console front end.
+int main() { return 0; }

@@ -1,0 +1,3 @@
+// STUB: replaced by the cycle rates.
+#include "rates.h"
+void cycle_rates() {}

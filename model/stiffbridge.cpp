@@ -1,0 +1,84 @@
+// Solver bridge: one DLSODES call per interval, started afresh from yy at time
+// 0, and the message routines that deSolve's ODEPACK expects its host to define.
+#include "stiffbridge.h"
+
+#include "ldistr.h"
+#include "state.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// The right-hand side works on copies, never on the solver's own arrays.
+double rhs_state[N$];
+double rhs_deriv[N$];
+}  // namespace
+
+void model$(int const&, double const&, double const* y, double* ydot)
+{
+    for (int i = 0; i < N$; i++) rhs_state[i] = y[i];
+    horse.distrkinetic(rhs_state, rhs_deriv);
+    for (int i = 0; i < N$; i++) ydot[i] = rhs_deriv[i];
+}
+
+void jaco(int const&, double const&, double const*, int const&, int const&, double**, int const&) {}
+
+int Ldistr::solverdlsodes(double tout)
+{
+    for (int i = 0; i < 10; i++) {
+        rwork[i] = 0;
+        iwork[i] = 0;
+    }
+    rwork[5] = 0.2;    // HMAX
+    rwork[6] = 1e-16;  // HMIN
+    iwork[5] = 50000;  // MXSTEP
+
+    const int neq = N$, itol = 1, itask = 1, iopt = 1, liw = 2500, mf = 222;
+    const double rtol = 5e-5, atol = 5e-9;
+    double t = 0;
+    int istate = 1;
+    double rpar = 0;
+    int ipar = 0;
+    dlsodes_(model$, &neq, yy, &t, &tout, &itol, &rtol, &atol, &itask, &istate, &iopt, rwork, &lrw, iwork, &liw,
+             reinterpret_cast<int*>(rwork), jaco, &mf, &rpar, &ipar);
+    return istate < 0 ? 1 : 0;
+}
+
+// deSolve prints its own messages through R's Rprintf; here they go to standard output.
+extern "C" void Rprintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// Called by ODEPACK only for a fatal message (a negative ISTATE passed in).
+extern "C" void rexit_(const char* message, std::size_t length)
+{
+    std::printf("ODEPACK fatal error: %.*s\n", static_cast<int>(length), message);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// ODEPACK's message writer: the fixed-length message text, then the integers and
+// reals it carries. gfortran passes the message length as a hidden last argument.
+extern "C" void xerrwd_(const char* msg, const int* nmes, const int* nerr, const int* level, const int* ni,
+                        const int* i1, const int* i2, const int* nr, const double* r1, const double* r2,
+                        std::size_t msglen)
+{
+    (void)nerr;
+    (void)level;
+    int n = *nmes;
+    if (msglen < static_cast<std::size_t>(n)) n = static_cast<int>(msglen);
+    while (n > 0 && msg[n - 1] == ' ') n--;
+    std::printf(" %.*s\n", n, msg);
+    if (*ni == 1) std::printf("      In above message,  I1 = %d\n", *i1);
+    if (*ni == 2) std::printf("      In above message,  I1 = %d   I2 = %d\n", *i1, *i2);
+    if (*nr == 1) std::printf("      In above message,  R1 = %.15g\n", *r1);
+    if (*nr == 2) std::printf("      In above message,  R1 = %.15g   R2 = %.15g\n", *r1, *r2);
+    std::fflush(stdout);
+}

@@ -1,0 +1,20 @@
+// Bridge to the sparse stiff solver DLSODES of ODEPACK.
+#pragma once
+
+extern "C" {
+typedef void (*dlsodes_f)(int const& neq, double const& t, double const* y, double* ydot);
+typedef void (*dlsodes_jac)(int const&, double const&, double const*, int const&, int const&, double**,
+                            int const&);
+
+// ODEPACK's DLSODES as built in deSolve: 20 arguments, every one by reference;
+// IWK is the real work array seen as ints.
+void dlsodes_(dlsodes_f f, int const* neq, double* y, double* t, double const* tout, int const* itol,
+              double const* rtol, double const* atol, int const* itask, int* istate, int const* iopt, double* rwork,
+              int const* lrw, int* iwork, int const* liw, int* iwk, dlsodes_jac jac, int const* mf, double* rpar,
+              int* ipar);
+}
+
+// Right-hand side handed to DLSODES: evaluates horse.distrkinetic on a copy of y.
+void model$(int const& neq, double const& t, double const* y, double* ydot);
+// Jacobian routine handed to DLSODES; never called with method flag 222.
+void jaco(int const&, double const&, double const*, int const&, int const&, double**, int const&);
