@@ -1,0 +1,16 @@
+// The objective: the three experiments simulated with the current parameter set,
+// and the front end's evaluation actions built on it.
+#pragma once
+
+// Sum of the fit criteria of experiments A1, A2 and B for Problem; sets tf.
+double solve();
+
+// Start-up evaluation: "Running simulation...", load sdata0/<file0>, take its
+// concentrations as the initial ones, apply the ties, evaluate, save sdata0/0.
+void startup_evaluation();
+
+// Task 0: choose another parameter-set file and evaluate it as at start-up.
+void change_parameter_file();
+
+// Task 1: evaluate the current set with full output.
+void timecourse_task();
