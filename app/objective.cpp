@@ -1,6 +1,3 @@
-// STUB: replaced by the objective and the evaluation actions.
+// STUB: replaced by the objective.
 #include "objective.h"
 double solve() { return 0; }
-void startup_evaluation() {}
-void change_parameter_file() {}
-void timecourse_task() {}
