@@ -36,7 +36,9 @@ TEST(HotPath, RightHandSideEvaluationAllocatesNothing)
     dt = Vi = Vm = cellmil = 1.0;
     Problem.init();
     std::vector<double> y(N$, 0.0), d(N$, 0.0), ydot(N$, 0.0);
-    horse.ssc(y.data());
+    // An unlabelled cell: every species' whole amount at isotopomer 0.
+    for (int i = 0; i < numx; i++) y[i] = 1.0;
+    horse.eachblock([&](auto& s) { y[s.ind] = 1.0; });
     horse.setstm();
 
     const long before = allocations.load();
