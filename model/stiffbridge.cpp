@@ -16,8 +16,11 @@ double rhs_state[N$];
 double rhs_deriv[N$];
 }  // namespace
 
+long model_evaluations = 0;
+
 void model$(int const&, double const&, double const* y, double* ydot)
 {
+    model_evaluations++;
     for (int i = 0; i < N$; i++) rhs_state[i] = y[i];
     horse.distrkinetic(rhs_state, rhs_deriv);
     for (int i = 0; i < N$; i++) ydot[i] = rhs_deriv[i];

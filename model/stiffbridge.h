@@ -14,6 +14,10 @@ void dlsodes_(dlsodes_f f, int const* neq, double* y, double* t, double const* t
               int* ipar);
 }
 
+// Right-hand-side evaluations requested by DLSODES since the start (a count for
+// the benchmarks; nothing in the model reads it).
+extern long model_evaluations;
+
 // Right-hand side handed to DLSODES: evaluates horse.distrkinetic on a copy of y.
 void model$(int const& neq, double const& t, double const* y, double* ydot);
 // Jacobian routine handed to DLSODES; never called with method flag 222.
