@@ -1,6 +1,120 @@
-// STUB: replaced by the console front end.
+// Console dialogue of the front end.
 #include "console.h"
-void probe_parameter_files() {}
-void file_prompt(bool) {}
-bool read_whole_number(int&) { return false; }
-bool read_real_number(double&) { return false; }
+
+#include "parray.h"
+#include "runstate.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace {
+
+[[noreturn]] void end_of_input()
+{
+    std::cout << std::endl << "Standard input has ended: Nerivo ends" << std::endl;
+    std::exit(0);
+}
+
+// The next blank-separated word of standard input; ends the program when the
+// input has ended.
+std::string answer_word()
+{
+    std::string w;
+    if (!(std::cin >> w)) end_of_input();
+    return w;
+}
+
+void discard_rest_of_line() { std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+std::string parameter_file_path(int n) { return "sdata0/" + std::to_string(n); }
+
+bool file_opens(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+void make_directory(const char* path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) std::cout << "Directory " << path << " could not be created (" << ec.message() << ")" << std::endl;
+}
+
+}  // namespace
+
+void prepare_directories()
+{
+    make_directory("output/kin/");
+    make_directory("iden/");
+    std::error_code ec;
+    if (!std::filesystem::is_directory("sdata0", ec))
+        std::cout << "Directory sdata0/ not found: there is no parameter-set file to load" << std::endl;
+}
+
+void probe_parameter_files()
+{
+    int n = 1;
+    while (n < INT_MAX && file_opens(parameter_file_path(n))) n++;
+    ifn = n - 1;
+}
+
+void file_prompt(bool startup)
+{
+    for (;;) {
+        std::cout << "Select parameter file number (note:file must be located in /sdata0): " << std::flush;
+        file0 = 1;
+        if (read_whole_number(file0) && file0 >= 0 && file0 <= ifn) return;
+        std::cout << (startup ? "Invalid file. Valid files number are:" : "Invalid file. Valid files numbers are:");
+        for (int n = 1; n <= ifn; n++) std::cout << " " << n;
+        std::cout << std::endl;
+    }
+}
+
+bool load_parameter_file(int n)
+{
+    const std::string path = parameter_file_path(n);
+    Problem.read(itmp, tmp, path);
+    if (readcomplete) return true;
+    if (!file_opens(path)) std::cout << "Parameter-set file " << path << " cannot be opened" << std::endl;
+    return false;
+}
+
+bool read_whole_number(int& value)
+{
+    const std::string w = answer_word();
+    const char* s = w.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) {
+        discard_rest_of_line();
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool read_real_number(double& value)
+{
+    const std::string w = answer_word();
+    const char* s = w.c_str();
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s || *end != '\0' || !std::isfinite(v) || w.find_first_of("xX") != std::string::npos) {
+        discard_rest_of_line();
+        return false;
+    }
+    value = v;
+    return true;
+}

@@ -1,5 +1,10 @@
-// Console dialogue helpers of the front end.
+// Console dialogue of the front end: the parameter-set directory, the file
+// prompt and the reading of answers.
 #pragma once
+
+// Creates the output directories output/, output/kin/ and iden/ when they are
+// missing, and reports a missing parameter-set directory sdata0/.
+void prepare_directories();
 
 // Counts the consecutive parameter-set files sdata0/1, sdata0/2, ... into ifn.
 void probe_parameter_files();
@@ -8,10 +13,15 @@ void probe_parameter_files();
 // differs between start-up (startup true) and task 0.
 void file_prompt(bool startup);
 
+// Loads sdata0/<n> into Problem (trailing values into itmp and tmp). Returns
+// false, with a message, when the file cannot be opened or is malformed; the
+// set in memory is then unchanged.
+bool load_parameter_file(int n);
+
 // Reads one whole number from standard input. Returns false (and discards the
 // rest of the line) when the answer is not a whole number. When standard input
 // has ended, the program ends cleanly with status 0.
 bool read_whole_number(int& value);
 
-// The same for a real number.
+// The same for a real number; only finite numbers are accepted.
 bool read_real_number(double& value);

@@ -1,2 +1,65 @@
-// STUB: replaced by the console front end.
-int main() { return 0; }
+// Nerivo: the console front end. Checks the state size, lets the modeller
+// choose and evaluate a parameter set, then serves the task menu.
+#include "console.h"
+#include "objective.h"
+#include "runstate.h"
+#include "state.h"
+#include "tasks.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+int main()
+{
+    std::cout << "Welcome to Nerivo" << std::endl << std::endl;
+    if (Nn != N$) {
+        std::cout << "Warning Nn( " << Nn << " ) is not equal to N$(" << N$ << "), please change N$ to" << Nn
+                  << " and recompile using the make file" << std::endl;
+        return 0;
+    }
+    std::cout.precision(6);
+
+    prepare_directories();
+    probe_parameter_files();
+    file_prompt(true);
+    startup_evaluation();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    int task = 0;
+    for (;;) {
+        probe_parameter_files();
+        std::cout << std::endl
+                  << "Select task:" << std::endl
+                  << " 0 for changing parameter file" << std::endl
+                  << " 1 for running a timecourse simulation" << std::endl
+                  << " 2 for parameter fitting" << std::endl
+                  << " 3 for identifiability Analysis" << std::endl
+                  << " 4 for parameter variation analysis" << std::endl
+                  << " 5 for automatically running timecourses using parameters set obtained from the "
+                     "identfiability analysis"
+                  << std::endl
+                  << " 6 for exiting Nerivo " << std::endl
+                  << "Enter task: " << std::flush;
+        if (!read_whole_number(task)) {
+            std::cout << "Invalid task" << std::endl;
+            continue;
+        }
+        // Tasks 1 to 5 work on the current set as stored in its file.
+        if (task >= 1 && task <= 5 && !load_parameter_file(file0)) {
+            std::cout << "Task " << task << " is not run: the current parameter-set file sdata0/" << file0
+                      << " cannot be loaded" << std::endl;
+            continue;
+        }
+        switch (task) {
+        case 0: change_parameter_file(); break;
+        case 1: timecourse_task(); break;
+        case 2: annealing_task(); break;
+        case 3: identifiability_task(); break;
+        case 4: parameter_variation_task(); break;
+        case 5: identimecourse_task(); break;
+        case 6: return 0;
+        default: std::cout << "Invalid task" << std::endl; break;
+        }
+    }
+}

@@ -40,13 +40,20 @@ public:
     // Loads a parameter-set file into Problem, xx and flx; returns its fit value,
     // or 1e12 when it cannot be opened or is malformed (then nothing changes).
     double read(int& extraint, double& extrareal, const std::string& path);
-    // Writes the set; returns the number of the file written.
+    // Writes the set; returns the number of the file written, or -1 (filenum
+    // unchanged) when the file could not be created or written.
     int write(long time, int& filenum, double xi, double unused, bool newfile) const;
+    // Statistics of the parameters over the saved sets 1 to nfiles that fit
+    // within a chosen confidence level; returns the number of the best set.
+    int parameterinterval(int nfiles, int ask);
 
     ~Fit() override {}
 };
 
 extern Fit Problem;
+// true when the latest Fit::read loaded its whole file; false when the file
+// could not be opened or was malformed (then nothing was changed).
+extern bool readcomplete;
 extern int inputfactor;  // k of the parameter-set directory sdata<k>/ (always 0)
 
 // x rounded to n significant decimal digits, halves away from zero.

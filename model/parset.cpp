@@ -1,6 +1,367 @@
-// STUB: replaced by the parameter-set file.
+// The parameter set: construction, and the parameter-set file with its reader
+// and writer.
+//
+// A parameter-set file has 660 lines: 440 parameter lines "i) name value",
+// the fitted-parameter list ended by a negative number, a comment line, 79
+// concentration lines and 138 flux lines of the same form as the parameter
+// lines, and the fit value. The reader is word based (blanks and line breaks
+// both separate words), except for the comment, which is a whole line.
 #include "parray.h"
-Parray::Parray() : xi(0), aldomech{}, tkmech{}, tamech{}, nv(new double[nNV]) {}
-Parray::~Parray() { delete[] nv; }
-double Fit::read(int&, double&, const std::string&) { return 1e12; }
-int Fit::write(long, int& filenum, double, double, bool) const { return filenum; }
+
+#include "concentrations.h"
+#include "fluxes.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+bool readcomplete = false;
+
+Parray::Parray() : xi(0), aldomech{}, tkmech{}, tamech{}, nv(new double[nNV]())
+{
+    // The mechanism members are value-initialised, which clears their
+    // coefficient arrays; nv starts at 0 so that nothing undefined is ever read
+    // before the first parameter set is loaded.
+}
+
+Parray::~Parray()
+{
+    delete[] nv;
+    nv = nullptr;
+}
+
+namespace {
+
+// A malformed parameter-set file: the line where the reader stopped and what
+// it expected there.
+struct Malformed {
+    int line;
+    std::string what;
+};
+
+// Word reader over the whole file text that keeps the line number of each word.
+class WordReader {
+public:
+    explicit WordReader(const std::string& text) : text_(text) {}
+
+    // The number of the last line of the file (0 for an empty file).
+    int last_line() const
+    {
+        int n = 0;
+        for (char c : text_)
+            if (c == '\n') n++;
+        if (!text_.empty() && text_.back() != '\n') n++;
+        return n;
+    }
+
+    // Next word; what names the item expected, for the message when the file
+    // ends first.
+    std::string word(const std::string& what)
+    {
+        skip_blanks();
+        if (pos_ >= text_.size()) throw Malformed{last_line(), "the file ends where " + what + " was expected"};
+        const std::size_t start = pos_;
+        while (pos_ < text_.size() && !is_blank(text_[pos_])) pos_++;
+        wordline_ = line_;
+        return text_.substr(start, pos_ - start);
+    }
+
+    // Line of the word returned last.
+    int wordline() const { return wordline_; }
+
+    // The next word when there is one; false at the end of the file.
+    bool optional_word(std::string& w)
+    {
+        skip_blanks();
+        if (pos_ >= text_.size()) return false;
+        w = word("");
+        return true;
+    }
+
+    double number(const std::string& what)
+    {
+        const std::string w = word(what);
+        double v;
+        if (!parse_real(w, v)) throw Malformed{wordline_, what + " \"" + w + "\" is not a number"};
+        return v;
+    }
+
+    long integer(const std::string& what)
+    {
+        const std::string w = word(what);
+        long v;
+        if (!parse_integer(w, v)) throw Malformed{wordline_, what + " \"" + w + "\" is not a whole number"};
+        return v;
+    }
+
+    // Skips what is left of the line of the last word, then returns the next
+    // line whole.
+    std::string next_whole_line(const std::string& what)
+    {
+        const std::size_t nl = text_.find('\n', pos_);
+        if (nl == std::string::npos) throw Malformed{last_line(), "the file ends where " + what + " was expected"};
+        pos_ = nl + 1;
+        line_++;
+        const std::size_t end = text_.find('\n', pos_);
+        const std::size_t stop = end == std::string::npos ? text_.size() : end;
+        std::string s = text_.substr(pos_, stop - pos_);
+        pos_ = stop;  // the line break, if any, is a blank for the next word
+        return s;
+    }
+
+    static bool parse_real(const std::string& w, double& v)
+    {
+        if (w.find_first_of("xX") != std::string::npos) return false;  // no hexadecimal forms
+        const char* s = w.c_str();
+        char* end = nullptr;
+        v = std::strtod(s, &end);
+        return end != s && *end == '\0';
+    }
+
+    static bool parse_integer(const std::string& w, long& v)
+    {
+        const char* s = w.c_str();
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtol(s, &end, 10);
+        return end != s && *end == '\0' && errno == 0 && v >= INT_MIN && v <= INT_MAX;
+    }
+
+private:
+    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+    void skip_blanks()
+    {
+        while (pos_ < text_.size() && is_blank(text_[pos_])) {
+            if (text_[pos_] == '\n') line_++;
+            pos_++;
+        }
+    }
+
+    const std::string& text_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    int wordline_ = 0;
+};
+
+// Everything a parameter-set file supplies, read completely before any of it
+// replaces the set in memory.
+struct ParameterSetFile {
+    std::array<double, nNV> nv;
+    std::array<std::string, nNV> namepar;
+    std::array<int, nNV> par{};
+    std::string comment;
+    std::array<double, numx> x;
+    std::array<std::string, numx> namex;
+    std::array<double, nflx> f;
+    std::array<std::string, nflx> namef;
+    double xi = 0;
+    bool hasextraint = false, hasextrareal = false;
+    long extraint = 0;
+    double extrareal = 0;
+};
+
+// Reads "i) name value" lines: the index word is not examined.
+template <std::size_t N>
+void read_named_values(WordReader& in, const char* kind, std::array<std::string, N>& names,
+                       std::array<double, N>& values)
+{
+    for (std::size_t i = 0; i < N; i++) {
+        const std::string item = std::string(kind) + " " + std::to_string(i);
+        in.word("the line of " + item);
+        names[i] = in.word("the name of " + item);
+        values[i] = in.number("the value of " + item);
+    }
+}
+
+void parse(const std::string& text, ParameterSetFile& s)
+{
+    WordReader in(text);
+    if (text.empty()) throw Malformed{0, "the file is empty"};
+
+    read_named_values(in, "parameter", s.namepar, s.nv);
+    for (double& v : s.nv) v = RoundToSignificantDigits(v, 6);
+
+    // Fitted-parameter list: indices into nv until a negative number, which is
+    // kept as the terminator; at most nNV - 2 indices fit in par.
+    int k = 1;
+    for (;;) {
+        const long v = in.integer("a fitted-parameter index");
+        if (v < 0) {
+            s.par[k] = static_cast<int>(v);
+            s.par[0] = k;
+            break;
+        }
+        if (v >= nNV)
+            throw Malformed{in.wordline(), "fitted-parameter index " + std::to_string(v) + " is outside 0 to " +
+                                               std::to_string(nNV - 1)};
+        if (k == nNV - 1)
+            throw Malformed{in.wordline(), "the fitted-parameter list holds more than " + std::to_string(nNV - 2) +
+                                               " indices (no negative number ends it)"};
+        s.par[k++] = static_cast<int>(v);
+    }
+
+    s.comment = in.next_whole_line("the comment line");
+    read_named_values(in, "concentration", s.namex, s.x);
+    read_named_values(in, "flux", s.namef, s.f);
+    s.xi = in.number("the fit value");
+
+    // Optional trailing whole number and real number.
+    std::string w;
+    if (in.optional_word(w) && WordReader::parse_integer(w, s.extraint)) {
+        s.hasextraint = true;
+        if (in.optional_word(w) && WordReader::parse_real(w, s.extrareal)) s.hasextrareal = true;
+    }
+}
+
+// "name" left-aligned in a field of 9 characters; a longer name is kept whole.
+std::string namefield(const std::string& name)
+{
+    std::string s = name;
+    if (s.size() < 9) s.append(9 - s.size(), ' ');
+    return s;
+}
+
+// A number in the general format with 6 significant digits.
+std::string g6(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+bool file_opens(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// Writes the whole text to fd and closes it; false (with errno) on any error.
+bool write_all(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
+}  // namespace
+
+double Fit::read(int& extraint, double& extrareal, const std::string& path)
+{
+    readcomplete = false;
+    std::ifstream fin(path, std::ios::binary);
+    if (!fin) return 1e12;
+    const std::string text((std::istreambuf_iterator<char>(fin)), std::istreambuf_iterator<char>());
+    if (fin.bad()) {
+        std::cout << "Parameter-set file " << path << " could not be read; the file is not loaded" << std::endl;
+        return 1e12;
+    }
+
+    ParameterSetFile s;
+    try {
+        parse(text, s);
+    } catch (const Malformed& m) {
+        std::cout << "Parameter-set file " << path << ", line " << m.line << ": " << m.what
+                  << "; the file is not loaded" << std::endl;
+        return 1e12;
+    }
+
+    for (int i = 0; i < nNV; i++) {
+        nv[i] = s.nv[i];
+        namepar[i] = s.namepar[i];
+        par[i] = s.par[i];
+    }
+    comment = s.comment;
+    for (int j = 0; j < numx; j++) {
+        namex[j] = s.namex[j];
+        xx[j] = s.x[j];
+    }
+    for (int j = 0; j < nflx; j++) {
+        namef[j] = s.namef[j];
+        flx[j] = s.f[j];
+    }
+    xi = s.xi;
+    if (s.hasextraint) extraint = static_cast<int>(s.extraint);
+    if (s.hasextrareal) extrareal = s.extrareal;
+    readcomplete = true;
+    return xi;
+}
+
+int Fit::write(long time, int& filenum, double xi, double, bool newfile) const
+{
+    const double xiround = RoundToSignificantDigits(xi, 4);
+
+    std::string text;
+    text.reserve(32768);
+    for (int i = 0; i < nNV; i++)
+        text += std::to_string(i) + ") " + namefield(namepar[i]) + " " + g6(nv[i]) + "\n";
+    const int last = par[0] < nNV ? par[0] : nNV;
+    for (int i = 1; i < last; i++) text += std::to_string(par[i]) + " ";
+    text += "-1\n";
+    // The comment is one line of the file: a line break inside it would shift
+    // every line after it.
+    std::string c = comment;
+    for (char& ch : c)
+        if (ch == '\n') ch = ' ';
+    text += c + "\n";
+    for (int j = 0; j < numx; j++)
+        text += std::to_string(j) + ") " + namefield(namex[j]) + " " + g6(xinit1[j]) + "\n";
+    for (int j = 0; j < nflx; j++)
+        text += std::to_string(j) + ") " + namefield(namef[j]) + " " + g6(flx[j]) + "\n";
+    text += g6(xiround) + "\n";
+
+    std::string path;
+    int number = filenum;
+    int fd = -1;
+    if (!newfile) {
+        path = "sdata0/" + std::to_string(number);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    } else {
+        // The first free number of the directory. The file is created
+        // exclusively, so a set saved by another run in the same directory in
+        // the meantime is never overwritten: that number is then skipped.
+        const std::string dir = "sdata" + std::to_string(inputfactor) + "/";
+        for (number = 1; number < INT_MAX; number++) {
+            path = dir + std::to_string(number);
+            if (file_opens(path)) continue;
+            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0 || errno != EEXIST) break;
+        }
+    }
+    if (fd < 0) {
+        std::cout << "Parameter-set file " << path << " could not be created (" << std::strerror(errno)
+                  << "); the set is not saved" << std::endl;
+        return -1;
+    }
+    if (!write_all(fd, text)) {
+        std::cout << "Parameter-set file " << path << " could not be written (" << std::strerror(errno)
+                  << "); the set is not saved" << std::endl;
+        if (newfile) ::unlink(path.c_str());  // leave no incomplete set under a new number
+        return -1;
+    }
+
+    filenum = number;
+    std::cout << "File saved: " << filenum << ": xi=" << xiround << "; time=" << time << std::endl;
+    return filenum;
+}

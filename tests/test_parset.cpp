@@ -1,0 +1,501 @@
+// The parameter set and its file: writing, reading back, the line format, the
+// numbering of new files and the refusal of malformed files.
+#include "concentrations.h"
+#include "fluxes.h"
+#include "parray.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> file_lines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string s; std::getline(in, s);) lines.push_back(s);
+    return lines;
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// A valid 660-line parameter-set file written by hand, independent of
+// Fit::write: parameter i is "q<i>" = i + 0.25, concentration j is "c<j>" =
+// j + 0.5, flux j is "f<j>" = j + 0.75, fitted 5, 17, fit value 42.5.
+std::vector<std::string> handmade_lines()
+{
+    std::vector<std::string> l;
+    const auto line = [](int i, const char* name, double v) {
+        return std::to_string(i) + ") " + name + std::to_string(i) + " " + std::to_string(v);
+    };
+    for (int i = 0; i < nNV; i++) l.push_back(line(i, "q", i + 0.25));
+    l.push_back("5 17 -1");
+    l.push_back("hand made set");
+    for (int j = 0; j < numx; j++) l.push_back(line(j, "c", j + 0.5));
+    for (int j = 0; j < nflx; j++) l.push_back(line(j, "f", j + 0.75));
+    l.push_back("42.5");
+    return l;
+}
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+// Everything Fit::read may change, for checking that a refused file changed nothing.
+struct Snapshot {
+    std::vector<double> nv, x, f;
+    std::vector<std::string> namepar, namex, namef;
+    std::vector<int> par;
+    std::string comment;
+    double xi;
+    int extraint;
+    double extrareal;
+
+    explicit Snapshot(int ei = 0, double er = 0)
+        : nv(Problem.nv, Problem.nv + nNV), x(xx, xx + numx), f(flx, flx + nflx),
+          namepar(Parray::namepar, Parray::namepar + nNV), namex(Parray::namex, Parray::namex + numx),
+          namef(Parray::namef, Parray::namef + nflx), par(Parray::par, Parray::par + nNV),
+          comment(Problem.comment), xi(Problem.xi), extraint(ei), extrareal(er)
+    {
+    }
+    bool operator==(const Snapshot& o) const
+    {
+        return nv == o.nv && x == o.x && f == o.f && namepar == o.namepar && namex == o.namex &&
+               namef == o.namef && par == o.par && comment == o.comment && xi == o.xi &&
+               extraint == o.extraint && extrareal == o.extrareal;
+    }
+};
+
+// Each test works in a fresh directory holding an empty sdata0/.
+class ParameterSetFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/nerivo-parset-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        fs::create_directory("sdata0");
+    }
+    void TearDown() override
+    {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    // Reads a file with Fit::read, capturing what it prints.
+    double read(const std::string& path, std::string& out, int& ei, double& er)
+    {
+        testing::internal::CaptureStdout();
+        const double r = Problem.read(ei, er, path);
+        out = testing::internal::GetCapturedStdout();
+        return r;
+    }
+    double read(const std::string& path)
+    {
+        std::string out;
+        int ei = 0;
+        double er = 0;
+        return read(path, out, ei, er);
+    }
+    int write(long time, int& filenum, double xi, bool newfile, std::string& out)
+    {
+        testing::internal::CaptureStdout();
+        const int r = Problem.write(time, filenum, xi, 0, newfile);
+        out = testing::internal::GetCapturedStdout();
+        return r;
+    }
+
+    // A set in memory with recognisable values: concentrations to be written
+    // come from xinit1, and xx holds something else.
+    static void fill_memory()
+    {
+        for (int i = 0; i < nNV; i++) {
+            Parray::namepar[i] = "par" + std::to_string(i);
+            Problem.nv[i] = 0.001 * (i + 1);
+        }
+        Parray::namepar[aatc_v] = "aatc_v";
+        Problem.nv[aatc_v] = 0.5;
+        Parray::namepar[12] = "averyverylongname";  // longer than the 9-character field
+        Problem.nv[13] = 1234567.0;                  // written as 1.23457e+06
+        Problem.nv[14] = 1e-07;
+        Problem.nv[15] = -2.5;
+        for (int i = 0; i < nNV; i++) Parray::par[i] = 0;
+        Parray::par[0] = 3;
+        Parray::par[1] = 5;
+        Parray::par[2] = 17;
+        Parray::par[3] = -1;
+        Problem.comment = "fitted  with care, run 7";
+        for (int j = 0; j < numx; j++) {
+            Parray::namex[j] = "x" + std::to_string(j);
+            xinit1[j] = 0.125 * (j + 1);
+            xx[j] = -99.0;
+        }
+        for (int j = 0; j < nflx; j++) {
+            Parray::namef[j] = "flux" + std::to_string(j);
+            flx[j] = 0.5 * j;
+        }
+        flx[7] = 1.23456789;  // more digits than the file keeps
+    }
+
+    fs::path dir_, old_;
+};
+
+TEST_F(ParameterSetFile, WriteThenReadReproducesTheSet)
+{
+    fill_memory();
+    const Snapshot written;
+    std::string out;
+    int filenum = 0;
+    EXPECT_EQ(write(12, filenum, 123.456789, false, out), 0);
+    EXPECT_EQ(filenum, 0);
+    EXPECT_EQ(out, "File saved: 0: xi=123.5; time=12\n");
+
+    // Scramble memory, then load the file back.
+    for (int i = 0; i < nNV; i++) {
+        Problem.nv[i] = -1;
+        Parray::namepar[i] = "?";
+        Parray::par[i] = 9;
+    }
+    for (int j = 0; j < numx; j++) Parray::namex[j] = "?";
+    for (int j = 0; j < nflx; j++) {
+        Parray::namef[j] = "?";
+        flx[j] = -1;
+    }
+    Problem.comment = "?";
+    int ei = 11;
+    double er = 2.5;
+    EXPECT_EQ(read("sdata0/0", out, ei, er), 123.5);
+    EXPECT_TRUE(readcomplete);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Problem.xi, 123.5);
+    EXPECT_EQ(ei, 11);  // nothing follows the fit value
+    EXPECT_EQ(er, 2.5);
+
+    for (int i = 0; i < nNV; i++) {
+        EXPECT_EQ(Parray::namepar[i], written.namepar[i]);
+        EXPECT_EQ(Problem.nv[i], RoundToSignificantDigits(written.nv[i], 6)) << i;
+    }
+    EXPECT_EQ(Problem.nv[aatc_v], 0.5);
+    EXPECT_EQ(Problem.nv[13], 1234570.0);
+    EXPECT_EQ(Problem.nv[14], 1e-07);
+    EXPECT_EQ(Parray::par[0], 3);
+    EXPECT_EQ(Parray::par[1], 5);
+    EXPECT_EQ(Parray::par[2], 17);
+    EXPECT_EQ(Parray::par[3], -1);
+    EXPECT_EQ(Parray::par[4], 0);  // the rest of the list is cleared
+    EXPECT_EQ(Problem.comment, written.comment);
+    for (int j = 0; j < numx; j++) {
+        EXPECT_EQ(Parray::namex[j], written.namex[j]);
+        EXPECT_EQ(xx[j], xinit1[j]) << "concentrations are written from xinit1 and read into xx";
+    }
+    for (int j = 0; j < nflx; j++) EXPECT_EQ(Parray::namef[j], written.namef[j]);
+    EXPECT_EQ(flx[7], 1.23457);
+    EXPECT_EQ(flx[8], 4.0);
+}
+
+TEST_F(ParameterSetFile, LineFormat)
+{
+    fill_memory();
+    std::string out;
+    int filenum = 0;
+    write(1, filenum, 0.000123456789, false, out);
+    EXPECT_EQ(out, "File saved: 0: xi=0.0001235; time=1\n");
+
+    const std::vector<std::string> l = file_lines("sdata0/0");
+    ASSERT_EQ(l.size(), 660u);
+    EXPECT_EQ(l[0], "0) aatc_v    0.5");
+    EXPECT_EQ(l[1], "1) par1      0.002");
+    EXPECT_EQ(l[12], "12) averyverylongname 0.013");
+    EXPECT_EQ(l[13], "13) par13     1.23457e+06");
+    EXPECT_EQ(l[14], "14) par14     1e-07");
+    EXPECT_EQ(l[15], "15) par15     -2.5");
+    EXPECT_EQ(l[439], "439) par439    0.44");
+    EXPECT_EQ(l[440], "5 17 -1");
+    EXPECT_EQ(l[441], "fitted  with care, run 7");
+    EXPECT_EQ(l[442], "0) x0        0.125");
+    EXPECT_EQ(l[520], "78) x78       9.875");
+    EXPECT_EQ(l[521], "0) flux0     0");
+    EXPECT_EQ(l[528], "7) flux7     1.23457");
+    EXPECT_EQ(l[658], "137) flux137   68.5");
+    EXPECT_EQ(l[659], "0.0001235");
+    EXPECT_EQ(file_text("sdata0/0").back(), '\n');
+
+    // The long name reads back whole.
+    read("sdata0/0");
+    EXPECT_EQ(Parray::namepar[12], "averyverylongname");
+    EXPECT_DOUBLE_EQ(Problem.nv[12], 0.013);
+}
+
+TEST_F(ParameterSetFile, FitValueZeroAndFourDigitRounding)
+{
+    fill_memory();
+    struct Case {
+        double xi;
+        const char* line;
+        double back;
+    } cases[] = {{0.0, "0", 0.0}, {0.000123456789, "0.0001235", 0.0001235}, {1234567.0, "1.235e+06", 1235000.0}};
+    for (const Case& c : cases) {
+        std::string out;
+        int filenum = 0;
+        write(1, filenum, c.xi, false, out);
+        EXPECT_EQ(file_lines("sdata0/0").at(659), c.line);
+        EXPECT_EQ(read("sdata0/0"), c.back);
+    }
+}
+
+TEST_F(ParameterSetFile, HandMadeFileIsRoundedAndTrailingValuesAreOptional)
+{
+    std::vector<std::string> l = handmade_lines();
+    l[3] = "3) q3 0.123456789";
+    l.back() = "42.5 7 2.25";
+    put_file("sdata0/1", join(l));
+    int ei = 0;
+    double er = 0;
+    std::string out;
+    EXPECT_EQ(read("sdata0/1", out, ei, er), 42.5);
+    EXPECT_EQ(Problem.nv[3], 0.123457);
+    EXPECT_EQ(Problem.nv[4], 4.25);
+    EXPECT_EQ(Parray::namepar[439], "q439");
+    EXPECT_EQ(Problem.comment, "hand made set");
+    EXPECT_EQ(xx[78], 78.5);
+    EXPECT_EQ(Parray::namef[137], "f137");
+    EXPECT_EQ(flx[137], 137.75);
+    EXPECT_EQ(ei, 7);
+    EXPECT_EQ(er, 2.25);
+
+    // Without the trailing values the arguments keep theirs.
+    put_file("sdata0/2", join(handmade_lines()));
+    ei = -4;
+    er = -8.5;
+    EXPECT_EQ(read("sdata0/2", out, ei, er), 42.5);
+    EXPECT_EQ(ei, -4);
+    EXPECT_EQ(er, -8.5);
+}
+
+TEST_F(ParameterSetFile, FittedList)
+{
+    struct Case {
+        std::vector<std::string> list_lines;  // replace line 441 (may be several lines)
+        std::vector<int> par;                 // expected par[0], par[1], ...
+        const char* written;                  // line 441 as written back
+    } cases[] = {
+        {{"5 17 -1"}, {3, 5, 17, -1}, "5 17 -1"},
+        {{"-1"}, {1, -1}, "-1"},
+        {{"5 17 -3"}, {3, 5, 17, -3}, "5 17 -1"},
+        {{"5", "17", "-1 words after the terminator are skipped"}, {3, 5, 17, -1}, "5 17 -1"},
+        {{"0 439 -1"}, {3, 0, 439, -1}, "0 439 -1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> l = handmade_lines();
+        l.erase(l.begin() + 440);
+        l.insert(l.begin() + 440, c.list_lines.begin(), c.list_lines.end());
+        put_file("sdata0/1", join(l));
+        for (int i = 0; i < nNV; i++) Parray::par[i] = 77;
+        ASSERT_EQ(read("sdata0/1"), 42.5) << c.written;
+        for (std::size_t i = 0; i < c.par.size(); i++) EXPECT_EQ(Parray::par[i], c.par[i]) << "entry " << i;
+        EXPECT_EQ(Parray::par[c.par.size()], 0);
+        EXPECT_EQ(Problem.comment, "hand made set");
+        std::string out;
+        int filenum = 0;
+        write(1, filenum, 1.0, false, out);
+        EXPECT_EQ(file_lines("sdata0/0").at(440), c.written);
+    }
+
+    // The longest list that fits: 438 indices and the terminator.
+    std::vector<std::string> l = handmade_lines();
+    std::string list;
+    for (int i = 0; i < nNV - 2; i++) list += std::to_string(i) + " ";
+    l[440] = list + "-1";
+    put_file("sdata0/1", join(l));
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Parray::par[0], nNV - 1);
+    EXPECT_EQ(Parray::par[nNV - 2], nNV - 3);
+    EXPECT_EQ(Parray::par[nNV - 1], -1);
+    std::string out;
+    int filenum = 0;
+    write(1, filenum, 1.0, false, out);
+    EXPECT_EQ(file_lines("sdata0/0").at(440), list + "-1");
+}
+
+TEST_F(ParameterSetFile, NewFileFillsTheFirstGap)
+{
+    fill_memory();
+    for (const char* n : {"1", "2", "4"}) put_file(std::string("sdata0/") + n, "keep\n");
+    std::string out;
+    int filenum = 99;
+    EXPECT_EQ(write(5, filenum, 2.0, true, out), 3);
+    EXPECT_EQ(filenum, 3);
+    EXPECT_EQ(out, "File saved: 3: xi=2; time=5\n");
+    EXPECT_EQ(file_lines("sdata0/3").size(), 660u);
+    for (const char* n : {"1", "2", "4"}) EXPECT_EQ(file_text(std::string("sdata0/") + n), "keep\n");
+
+    EXPECT_EQ(write(5, filenum, 2.0, true, out), 5);
+    EXPECT_EQ(filenum, 5);
+}
+
+TEST_F(ParameterSetFile, NewFileNeverReplacesAnEntryThatAppearedMeanwhile)
+{
+    // A dangling link cannot be opened for reading, so the probe sees a free
+    // number, but the name is taken: the exclusive creation must refuse it
+    // and take the next number instead of writing through the link.
+    fill_memory();
+    put_file("sdata0/1", "keep\n");
+    fs::create_symlink("../elsewhere", "sdata0/2");
+    std::string out;
+    int filenum = 0;
+    EXPECT_EQ(write(5, filenum, 2.0, true, out), 3);
+    EXPECT_EQ(filenum, 3);
+    EXPECT_FALSE(fs::exists("elsewhere"));
+    EXPECT_EQ(file_lines("sdata0/3").size(), 660u);
+}
+
+TEST_F(ParameterSetFile, OverwriteKeepsTheNumberAndLongNumbersFit)
+{
+    fill_memory();
+    put_file("sdata0/0", "old\n");
+    std::string out;
+    int filenum = 0;
+    EXPECT_EQ(write(3, filenum, 7.0, false, out), 0);
+    EXPECT_EQ(file_lines("sdata0/0").size(), 660u);
+
+    filenum = INT_MAX;  // ten digits: more than a short fixed path buffer holds
+    EXPECT_EQ(write(3, filenum, 7.0, false, out), INT_MAX);
+    EXPECT_EQ(out, "File saved: 2147483647: xi=7; time=3\n");
+    EXPECT_EQ(file_lines("sdata0/2147483647").size(), 660u);
+    filenum = -12;
+    EXPECT_EQ(write(3, filenum, 7.0, false, out), -12);
+    EXPECT_TRUE(fs::exists("sdata0/-12"));
+}
+
+TEST_F(ParameterSetFile, WriteThatCannotCreateItsFileSaysSo)
+{
+    fill_memory();
+    fs::remove("sdata0");
+    for (bool newfile : {false, true}) {
+        std::string out;
+        int filenum = 4;
+        EXPECT_EQ(write(3, filenum, 7.0, newfile, out), -1);
+        EXPECT_EQ(filenum, 4);
+        EXPECT_EQ(out.find("File saved"), std::string::npos) << out;
+        const std::string path = newfile ? "sdata0/1" : "sdata0/4";
+        EXPECT_NE(out.find("Parameter-set file " + path + " could not be created"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(fs::exists("sdata0"));
+}
+
+TEST_F(ParameterSetFile, FileThatCannotBeOpenedChangesNothingSilently)
+{
+    fill_memory();
+    const Snapshot before(3, 4.5);
+    int ei = 3;
+    double er = 4.5;
+    std::string out;
+    EXPECT_EQ(read("sdata0/9", out, ei, er), 1e12);
+    EXPECT_FALSE(readcomplete);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(Snapshot(ei, er) == before);
+}
+
+TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> spoil;
+        int line;               // line named in the message
+        const char* message;    // part of the message
+    };
+    auto truncate = [](std::size_t n) { return [n](std::vector<std::string>& l) { l.resize(n); }; };
+    auto replace = [](std::size_t i, const char* s) { return [i, s](std::vector<std::string>& l) { l[i] = s; }; };
+    std::string too_long;
+    for (int i = 0; i < nNV - 1; i++) too_long += "1 ";
+    const Case cases[] = {
+        {"empty file", truncate(0), 0, "the file is empty"},
+        {"ends inside the parameters", truncate(200), 200,
+         "the file ends where the line of parameter 200 was expected"},
+        {"value not a number", replace(16, "16) q16 abc"), 17, "the value of parameter 16 \"abc\" is not a number"},
+        {"number with trailing letters", replace(16, "16) q16 0.5x"), 17, "\"0.5x\" is not a number"},
+        {"name missing", replace(4, "4) 4.25"), 6, "the value of parameter 4 \"5)\" is not a number"},
+        {"index too large", replace(440, "5 440 -1"), 441, "fitted-parameter index 440 is outside 0 to 439"},
+        {"index not a whole number", replace(440, "5 1.5 -1"), 441,
+         "a fitted-parameter index \"1.5\" is not a whole number"},
+        {"list without terminator", replace(440, "5 17"), 442,
+         "a fitted-parameter index \"hand\" is not a whole number"},
+        {"list too long", replace(440, too_long.c_str()), 441, "more than 438 indices"},
+        {"ends after the list", truncate(441), 441,
+         "the file ends where the line of concentration 0 was expected"},
+        {"ends at the list", truncate(440), 440, "the file ends where a fitted-parameter index was expected"},
+        {"concentration not a number", replace(449, "7) c7 seven"), 450, "the value of concentration 7 \"seven\""},
+        {"ends inside the fluxes", truncate(600), 600, "the line of flux 79 was expected"},
+        {"fit value missing", truncate(659), 659, "the file ends where the fit value was expected"},
+        {"fit value not a number", replace(659, "best"), 660, "the fit value \"best\" is not a number"},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A loaded set to compare against.
+        put_file("sdata0/1", join(handmade_lines()));
+        ASSERT_EQ(read("sdata0/1"), 42.5);
+        int ei = 6;
+        double er = 1.5;
+        const Snapshot before(ei, er);
+
+        std::vector<std::string> l = handmade_lines();
+        c.spoil(l);
+        std::string text = join(l);
+        put_file("sdata0/2", text);
+        std::string out;
+        EXPECT_EQ(read("sdata0/2", out, ei, er), 1e12);
+        EXPECT_FALSE(readcomplete);
+        const std::string where = "Parameter-set file sdata0/2, line " + std::to_string(c.line) + ": ";
+        EXPECT_EQ(out.rfind(where, 0), 0u) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_NE(out.find("the file is not loaded"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_TRUE(Snapshot(ei, er) == before);
+    }
+}
+
+TEST_F(ParameterSetFile, ConstructedSetIsCleared)
+{
+    Fit f;
+    ASSERT_NE(f.nv, nullptr);
+    for (int i = 0; i < nNV; i++) EXPECT_EQ(f.nv[i], 0.0);
+    EXPECT_EQ(f.xi, 0.0);
+    EXPECT_EQ(f.comment, "");
+    for (auto& row : f.tkmech.ka)
+        for (double v : row) EXPECT_EQ(v, 0.0);
+    for (auto& row : f.tamech.ka)
+        for (double v : row) EXPECT_EQ(v, 0.0);
+}
+
+}  // namespace
