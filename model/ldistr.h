@@ -144,20 +144,32 @@ public:
                             const double* G, double* dG, double rf, double rr);
     static void csyn(const double* A, double* dA, const double* C, double* dC, double* S, double rate);
 
-    // Experiments.
-    double readExp(const std::string& path);
+    // Experiments. readExp loads an experimental data file into horse, dt, Vi,
+    // Vm and cellmil; false (with a message, nothing changed) when the file is
+    // missing or malformed.
+    bool readExp(const std::string& path);
     void ssc(double* y);
     void calcout();
     double xiout(int it);
     double integrbs(int exper);
 
-private:
-    // Sections of distrkinetic that move label.
+    // Sections of distrkinetic that move label; the right-hand side calls them in
+    // this order after the net stoichiometry (pentosetransfer from inside
+    // labeltransfer). Public so that each can be run on its own.
     void specificrates();
     void ketosebins();
     void labeltransfer();
     void pentosetransfer();
+
+private:
     void scalecompartments(double* dydt);
+
+    // One sampling interval of the experiment driver: advance yy by length
+    // seconds. failed takes the result of the interval's last solver call and
+    // keeps its value when the interval makes none.
+    void plaininterval(double length, int& failed);
+    // The same with the time-course files and the report texts.
+    void timecourseinterval(int exper, int it, double length, int& failed);
 };
 
 extern Ldistr horse;

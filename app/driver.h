@@ -1,0 +1,8 @@
+// The solver call with which the experiment driver advances the state over one
+// sampling interval.
+#pragma once
+
+// Advances yy by the given number of seconds; 1 when the solver failed, else 0.
+// It is Ldistr::solverdlsodes on horse; the driver's tests put a recording
+// stand-in here.
+extern int (*intervalsolver)(double seconds);

@@ -1,0 +1,240 @@
+// Reader of an experimental data file: rate scale, sampling times, volumes,
+// cell counts, five concentration series and nine mass-isotopomer series with
+// their standard deviations.
+//
+// The file is read into a copy of the experiment held now and committed only
+// when the whole file has been read, so a missing or malformed file changes
+// nothing; its message names the file and what is wrong.
+#include "ldistr.h"
+#include "scales.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The part of the model object and the globals that a data file addresses.
+struct Experiment {
+    double dt, Vi, Vm, cellmil;
+    int ntime;
+    double texp[16];
+    int nmi[19];
+    double ecgl[5][3], ecglu[5][3], ecfru[5][3], eclac[5][3], ecgly[5][3];
+    double emgl[5][7][3], emlac[5][4][3], emglu25[5][6][3], emglu24[5][6][3], emsorb[5][7][3], emfru[5][7][3],
+        emgly[5][7][3], emgly14[5][7][3], emgly36[5][7][3];
+};
+
+// Calls op(a.x, b.x) for every measured member x that Ldistr and Experiment share.
+template <class A, class B, class Op>
+void eachmember(A& a, B& b, Op op)
+{
+    op(a.ntime, b.ntime);
+    op(a.texp, b.texp);
+    op(a.nmi, b.nmi);
+    op(a.ecgl, b.ecgl);
+    op(a.ecglu, b.ecglu);
+    op(a.ecfru, b.ecfru);
+    op(a.eclac, b.eclac);
+    op(a.ecgly, b.ecgly);
+    op(a.emgl, b.emgl);
+    op(a.emlac, b.emlac);
+    op(a.emglu25, b.emglu25);
+    op(a.emglu24, b.emglu24);
+    op(a.emsorb, b.emsorb);
+    op(a.emfru, b.emfru);
+    op(a.emgly, b.emgly);
+    op(a.emgly14, b.emgly14);
+    op(a.emgly36, b.emgly36);
+}
+
+struct Copy {
+    template <class T>
+    void operator()(T& to, const T& from) const
+    {
+        std::memcpy(&to, &from, sizeof to);
+    }
+};
+
+// What is wrong with the file.
+struct Malformed {
+    std::string what;
+};
+
+// Whitespace-separated numbers and words, read token by token so that a token
+// that is not wholly a number is refused rather than read in part.
+class Tokens {
+public:
+    explicit Tokens(std::istream& in) : in_(in) {}
+
+    std::string word(const std::string& what)
+    {
+        std::string t;
+        if (!(in_ >> t)) throw Malformed{"the file ends before " + what};
+        return t;
+    }
+
+    double number(const std::string& what)
+    {
+        const std::string t = word(what);
+        errno = 0;
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end != t.c_str() + t.size() || !std::isfinite(v))
+            throw Malformed{what + " is not a number: \"" + t + "\""};
+        return v;
+    }
+
+    long whole(const std::string& what)
+    {
+        const std::string t = word(what);
+        errno = 0;
+        char* end = nullptr;
+        const long v = std::strtol(t.c_str(), &end, 10);
+        if (t.empty() || end != t.c_str() + t.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+            throw Malformed{what + " is not a whole number: \"" + t + "\""};
+        return v;
+    }
+
+    // Discards everything up to and including the next line feed.
+    void skipline() { in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+private:
+    std::istream& in_;
+};
+
+std::string str(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// Standard deviations below 0.01 are raised to 0.01 for the criterion.
+double used(double sd) { return sd < 0.01 ? 0.01 : sd; }
+
+void concentrations(Tokens& in, const char* name, double (&series)[5][3], int ntime)
+{
+    const std::string of = std::string(" of the concentration series ") + name;
+    in.word(std::string("the label of the concentration series ") + name);
+    for (int t = 0; t < ntime; t++) series[t][0] = in.number("the mean at time point " + std::to_string(t) + of);
+    for (int t = 0; t < ntime; t++)
+        series[t][1] = used(in.number("the standard deviation at time point " + std::to_string(t) + of));
+}
+
+template <std::size_t W>
+void massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], int& count, int ntime)
+{
+    const std::string of = std::string(" of the mass-isotopomer series ") + name;
+    in.word(std::string("the label of the mass-isotopomer series ") + name);
+    const long n = in.whole("the count" + of);
+    if (n < 0 || n > static_cast<long>(W))
+        throw Malformed{"the count" + of + " is " + std::to_string(n) + "; it must be 0 to " + std::to_string(W)};
+    count = static_cast<int>(n);
+    if (ntime <= 1) return;
+    for (;;) {
+        const long t = in.whole("a time index" + of);
+        if (t < 0 || t > 4)
+            throw Malformed{"the time index" + of + " is " + std::to_string(t) + "; it must be 0 to 4"};
+        const std::string at = " at time index " + std::to_string(t) + of;
+        in.word("the word after the time index" + at);
+        for (long k = 0; k < n; k++) series[t][k][0] = in.number("mean m" + std::to_string(k) + at);
+        for (long k = 0; k < n; k++) {
+            const double sd = in.number("standard deviation m" + std::to_string(k) + at);
+            series[t][k][2] = sd;
+            series[t][k][1] = used(sd);
+        }
+        // The record of the last time point (or any later one) ends the series.
+        if (t >= ntime - 1) return;
+    }
+}
+
+void parse(std::istream& file, Experiment& e)
+{
+    Tokens in(file);
+
+    e.dt = in.number("the rate scale dt (line 1)");
+    in.skipline();
+
+    // Sampling times in minutes, ended by a negative number; kept in seconds.
+    e.texp[0] = 0;
+    e.ntime = 1;
+    for (;;) {
+        const std::string which = "sampling time " + std::to_string(e.ntime);
+        const double minutes = in.number(which + " or the negative number that ends the sampling times (line 2)");
+        e.texp[e.ntime] = minutes * 60;
+        if (e.texp[e.ntime] < 0) break;
+        if (e.ntime == 5) throw Malformed{"more than four sampling times before the negative number (line 2)"};
+        if (e.texp[e.ntime] < e.texp[e.ntime - 1])
+            throw Malformed{which + " (" + str(minutes) + " min) is earlier than the one before it (line 2)"};
+        e.ntime++;
+    }
+    in.skipline();
+
+    e.Vi = in.number("the cytosolic volume Vi (line 3)");
+    in.skipline();
+    e.Vm = in.number("the mitochondrial volume Vm (line 4)");
+    in.skipline();
+    for (int t = 0; t < e.ntime; t++) e.cellmil = in.number("cell count " + std::to_string(t + 1) + " (line 5)");
+    in.skipline();
+    in.skipline();  // heading
+
+    concentrations(in, "ecgl", e.ecgl, e.ntime);
+    concentrations(in, "ecglu", e.ecglu, e.ntime);
+    concentrations(in, "eclac", e.eclac, e.ntime);
+    concentrations(in, "ecgly", e.ecgly, e.ntime);
+    concentrations(in, "ecfru", e.ecfru, e.ntime);
+
+    in.word("the word that separates the mass-isotopomer series");
+    in.skipline();
+
+    massisotopomers(in, "emgl", e.emgl, e.nmi[0], e.ntime);
+    massisotopomers(in, "emfru", e.emfru, e.nmi[18], e.ntime);
+    massisotopomers(in, "emgly", e.emgly, e.nmi[14], e.ntime);
+    massisotopomers(in, "emgly14", e.emgly14, e.nmi[15], e.ntime);
+    massisotopomers(in, "emgly36", e.emgly36, e.nmi[16], e.ntime);
+    massisotopomers(in, "emlac", e.emlac, e.nmi[3], e.ntime);
+    massisotopomers(in, "emglu25", e.emglu25, e.nmi[5], e.ntime);
+    massisotopomers(in, "emglu24", e.emglu24, e.nmi[6], e.ntime);
+    massisotopomers(in, "emsorb", e.emsorb, e.nmi[17], e.ntime);
+}
+
+}  // namespace
+
+bool Ldistr::readExp(const std::string& path)
+{
+    std::ifstream file(path);
+    if (!file) {
+        std::cout << "Experimental data file " << path << " cannot be opened" << std::endl;
+        return false;
+    }
+
+    // What the file does not address keeps its value, so the copy starts as the
+    // experiment held now.
+    Experiment e;
+    eachmember(e, *this, Copy());
+    e.dt = dt;
+    e.Vi = Vi;
+    e.Vm = Vm;
+    e.cellmil = cellmil;
+    try {
+        parse(file, e);
+    } catch (const Malformed& m) {
+        std::cout << "Experimental data file " << path << ": " << m.what << std::endl;
+        return false;
+    }
+
+    eachmember(*this, e, Copy());
+    dt = e.dt;
+    Vi = e.Vi;
+    Vm = e.Vm;
+    cellmil = e.cellmil;
+    return true;
+}

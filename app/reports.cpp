@@ -1,0 +1,4 @@
+#include "reports.h"
+
+std::string foc;
+std::string fol;

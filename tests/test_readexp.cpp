@@ -1,0 +1,293 @@
+// The reader of experimental data files: what a well-formed file fills, what it
+// leaves, and how a missing or malformed file is refused without changing anything.
+#include "ldistr.h"
+#include "scales.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const double sentinel = -7.0;
+
+// Access to entry [t][k][j] of one mass-isotopomer series of horse.
+using Entry = std::function<double&(int t, int k, int j)>;
+template <std::size_t W>
+Entry entry(double (&a)[5][W][3])
+{
+    return [&a](int t, int k, int j) -> double& { return a[t][k][j]; };
+}
+
+struct MiSeries {
+    const char* name;
+    Entry at;
+    int width;
+    int slot;  // in nmi
+    int n;     // count written to the file
+    std::vector<int> order;  // time indices of its records, in file order
+};
+
+// The nine series in file order, as the well-formed file below gives them.
+std::vector<MiSeries> miseries()
+{
+    Ldistr& h = horse;
+    return {
+        {"emgl", entry(h.emgl), 7, 0, 7, {1, 0, 2}},  // records in any order
+        {"emfru", entry(h.emfru), 7, 18, 7, {2}},     // the last time point alone
+        {"emgly", entry(h.emgly), 7, 14, 3, {0, 1, 2}},
+        {"emgly14", entry(h.emgly14), 7, 15, 0, {0, 1, 2}},
+        {"emgly36", entry(h.emgly36), 7, 16, 7, {0, 1, 2}},
+        {"emlac", entry(h.emlac), 4, 3, 4, {0, 1, 2}},
+        {"emglu25", entry(h.emglu25), 6, 5, 6, {0, 1, 2}},
+        {"emglu24", entry(h.emglu24), 6, 6, 2, {0, 1, 2}},
+        {"emsorb", entry(h.emsorb), 7, 17, 7, {0, 1, 4}},  // a later index also ends the series
+    };
+}
+
+// Values of the well-formed file: series s, time index t, entry k.
+double mimean(int s, int t, int k) { return s + 0.1 * t + 0.01 * k; }
+double misd(int k) { return 0.005 * (k + 1); }  // 0.005 (raised), 0.01 (kept), 0.015, ...
+
+// Two sampling times, 30 and 60 minutes.
+std::string wellformed()
+{
+    std::ostringstream f;
+    f << "0.5 rate scale\n"
+         "30 60 -1 minutes\n"
+         "1.25 Vi\n"
+         "0.125 Vm\n"
+         "1000 1100 1200 cells\n"
+         "concentrations: label, means, standard deviations\n"
+         "glc 10 9 8 0.004 0.01 0.5\n"
+         "glu 1 2 3 0.1 0.2 0.3\n"
+         "lac 0.5 1.5 2.5 0.11 0.12 0.13\n"
+         "gly 0.7 0.8\n0.9 0.21 0.22 0.23\n"
+         "fru 5 4 3 0.31 0.32 0.33\n"
+         "mass-isotopomers follow\n";
+    const std::vector<MiSeries> all = miseries();
+    for (std::size_t s = 0; s < all.size(); s++) {
+        f << all[s].name << "label " << all[s].n << "\n";
+        for (int t : all[s].order) {
+            f << t << " t" << t << all[s].name;
+            for (int k = 0; k < all[s].n; k++) f << " " << mimean(static_cast<int>(s), t, k);
+            for (int k = 0; k < all[s].n; k++) f << " " << misd(k);
+            f << "\n";
+        }
+    }
+    return f.str();
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Everything a data file can address, to see that a refused file changed nothing.
+std::vector<char> snapshot()
+{
+    std::vector<char> s;
+    auto add = [&s](const void* p, std::size_t n) {
+        const char* c = static_cast<const char*>(p);
+        s.insert(s.end(), c, c + n);
+    };
+    Ldistr& h = horse;
+    add(&h.ntime, sizeof h.ntime);
+    add(h.texp, sizeof h.texp);
+    add(h.nmi, sizeof h.nmi);
+    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) add(a, sizeof *a);
+    for (auto* a : {&h.emgl, &h.emsorb, &h.emfru, &h.emgly, &h.emgly14, &h.emgly36}) add(a, sizeof *a);
+    add(h.emlac, sizeof h.emlac);
+    add(h.emglu25, sizeof h.emglu25);
+    add(h.emglu24, sizeof h.emglu24);
+    for (double* g : {&dt, &Vi, &Vm, &cellmil}) add(g, sizeof *g);
+    return s;
+}
+
+class ReadExp : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("nerivo-readexp-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        // Every entry holds a sentinel, so what the reader leaves alone shows.
+        Ldistr& h = horse;
+        for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly})
+            for (auto& r : *a)
+                for (double& v : r) v = sentinel;
+        for (const MiSeries& s : miseries())
+            for (int t = 0; t < 5; t++)
+                for (int k = 0; k < s.width; k++)
+                    for (int j = 0; j < 3; j++) s.at(t, k, j) = sentinel;
+        for (int& n : h.nmi) n = -1;
+        dt = Vi = Vm = cellmil = sentinel;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& text)
+    {
+        const fs::path p = dir / "ea1";
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    // Reads a file; returns what the reader printed.
+    std::string read(const std::string& path, bool& ok)
+    {
+        testing::internal::CaptureStdout();
+        ok = horse.readExp(path);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ReadExp, WellFormedFileFillsTheExperiment)
+{
+    bool ok = false;
+    EXPECT_EQ(read(write(wellformed()), ok), "");
+    ASSERT_TRUE(ok);
+    Ldistr& h = horse;
+    EXPECT_EQ(dt, 0.5);
+    EXPECT_EQ(Vi, 1.25);
+    EXPECT_EQ(Vm, 0.125);
+    EXPECT_EQ(cellmil, 1200);  // the last cell count
+    EXPECT_EQ(h.ntime, 3);
+    EXPECT_EQ(h.texp[0], 0);
+    EXPECT_EQ(h.texp[1], 1800);
+    EXPECT_EQ(h.texp[2], 3600);
+
+    // Concentrations: means, SD raised to 0.01 where below, third slot not set.
+    const double glc[3][2] = {{10, 0.01}, {9, 0.01}, {8, 0.5}};
+    for (int t = 0; t < 3; t++) {
+        EXPECT_EQ(h.ecgl[t][0], glc[t][0]) << t;
+        EXPECT_EQ(h.ecgl[t][1], glc[t][1]) << t;
+        EXPECT_EQ(h.ecgl[t][2], sentinel) << t;
+    }
+    EXPECT_EQ(h.ecglu[2][0], 3);
+    EXPECT_EQ(h.eclac[1][1], 0.12);
+    EXPECT_EQ(h.ecgly[2][0], 0.9);  // a line break inside the block does not matter
+    EXPECT_EQ(h.ecgly[0][1], 0.21);
+    EXPECT_EQ(h.ecfru[0][0], 5);
+    EXPECT_EQ(h.ecfru[2][1], 0.33);
+    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) EXPECT_EQ((*a)[3][0], sentinel);
+
+    const std::vector<MiSeries> all = miseries();
+    for (std::size_t s = 0; s < all.size(); s++) {
+        const MiSeries& m = all[s];
+        EXPECT_EQ(h.nmi[m.slot], m.n) << m.name;
+        for (int t = 0; t < 5; t++) {
+            const bool given = std::find(m.order.begin(), m.order.end(), t) != m.order.end();
+            for (int k = 0; k < m.width; k++) {
+                const std::string where =
+                    std::string(m.name) + "[" + std::to_string(t) + "][" + std::to_string(k) + "]";
+                if (given && k < m.n) {
+                    EXPECT_NEAR(m.at(t, k, 0), mimean(static_cast<int>(s), t, k), 1e-12) << where;
+                    EXPECT_EQ(m.at(t, k, 2), misd(k)) << where;
+                    EXPECT_EQ(m.at(t, k, 1), k == 0 ? 0.01 : misd(k)) << where;
+                } else {
+                    for (int j = 0; j < 3; j++) EXPECT_EQ(m.at(t, k, j), sentinel) << where << " " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ReadExp, NoSamplingTimeGivesOneTimePointAndNoRecords)
+{
+    const std::string text = "2\n-1 no sampling\n1\n1\n500\nheading\n"
+                             "glc 10 0.004\nglu 1 0.1\nlac 2 0.2\ngly 3 0.3\nfru 4 0.4\n"
+                             "mi\nGlc 7\nFru 7\nGly 3\nGly14 7\nGly36 7\nLac 4\nGlu25 6\nGlu24 6\nSorb 7\n";
+    bool ok = false;
+    EXPECT_EQ(read(write(text), ok), "");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(horse.ntime, 1);
+    EXPECT_EQ(horse.texp[0], 0);
+    EXPECT_EQ(cellmil, 500);
+    EXPECT_EQ(horse.ecgl[0][0], 10);
+    EXPECT_EQ(horse.ecgl[0][1], 0.01);
+    EXPECT_EQ(horse.ecfru[0][0], 4);
+    EXPECT_EQ(horse.ecgl[1][0], sentinel);
+    EXPECT_EQ(horse.nmi[14], 3);
+    EXPECT_EQ(horse.nmi[17], 7);
+    for (const MiSeries& m : miseries())
+        for (int t = 0; t < 5; t++)
+            for (int k = 0; k < m.width; k++) EXPECT_EQ(m.at(t, k, 0), sentinel) << m.name;
+}
+
+TEST_F(ReadExp, TimeZeroBeforeTheTerminatorIsASamplingTime)
+{
+    bool ok = false;
+    read(write(replaced(wellformed(), "30 60 -1", "0 60 -1")), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(horse.ntime, 3);
+    EXPECT_EQ(horse.texp[1], 0);
+    EXPECT_EQ(horse.texp[2], 3600);
+}
+
+TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
+{
+    const std::string good = wellformed();
+    struct Case {
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {replaced(good, "0.5 rate", "abc rate"), "rate scale dt (line 1) is not a number: \"abc\""},
+        {"0.5\n30 60", "the file ends before sampling time 3"},
+        {replaced(good, "30 60 -1", "30 60 minutes"), "sampling time 3 or the negative number"},
+        {replaced(good, "30 60 -1", "10 20 30 40 50 -1"), "more than four sampling times"},
+        {replaced(good, "30 60 -1", "60 30 -1"), "sampling time 2 (30 min) is earlier than the one before it"},
+        {replaced(good, "1.25 Vi", "1.25x Vi"), "Vi (line 3) is not a number: \"1.25x\""},
+        {replaced(good, "1000 1100 1200", "1000 1100"), "cell count 3"},
+        {replaced(good, "glu 1 2 3", "glu 1 two 3"), "mean at time point 1 of the concentration series ecglu"},
+        {replaced(good, "0.11 0.12 0.13", "0.11 0.12"),
+         "standard deviation at time point 2 of the concentration series eclac"},
+        {replaced(good, "emlaclabel 4", "emlaclabel 5"),
+         "count of the mass-isotopomer series emlac is 5; it must be 0 to 4"},
+        {replaced(good, "emgllabel 7", "emgllabel -1"),
+         "count of the mass-isotopomer series emgl is -1; it must be 0 to 7"},
+        {replaced(good, "emglu25label 6", "emglu25label 2.5"),
+         "count of the mass-isotopomer series emglu25 is not a whole number"},
+        {replaced(good, "1 t1emgly36", "5 t1emgly36"),
+         "time index of the mass-isotopomer series emgly36 is 5; it must be 0 to 4"},
+        {replaced(good, "0 t0emglu24", "-1 t0emglu24"), "time index of the mass-isotopomer series emglu24 is -1"},
+        {replaced(good, "2 t2emgly 2.2", "2 t2emgly 2.2x"),
+         "mean m0 at time index 2 of the mass-isotopomer series emgly"},
+        {good.substr(0, good.rfind("4 t4emsorb")),
+         "the file ends before a time index of the mass-isotopomer series emsorb"},
+        {good.substr(0, good.size() - 8), "the file ends before standard deviation m"},
+    };
+    bool ok = true;
+    const std::vector<char> before = snapshot();
+    const std::string missing = (dir / "none").string();
+    const std::string said = read(missing, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(said, "Experimental data file " + missing + " cannot be opened\n");
+    for (const Case& c : cases) {
+        const std::string path = write(c.text);
+        const std::string out = read(path, ok);
+        EXPECT_FALSE(ok) << c.says;
+        EXPECT_EQ(out.rfind("Experimental data file " + path + ": ", 0), 0u) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.back(), '\n');
+        EXPECT_TRUE(snapshot() == before) << "changed by: " << c.says;
+    }
+    // A good file afterwards is read as usual.
+    read(write(good), ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(horse.ntime, 3);
+}
+
+}  // namespace
