@@ -1,6 +1,40 @@
-// STUB: replaced by the fitting and analyses.
+// Menu tasks 2 to 5: the fitting and the analyses of the current set, which
+// the menu has reloaded from sdata0/<file0> before each of them.
 #include "tasks.h"
-void annealing_task() {}
-void identifiability_task() {}
-void parameter_variation_task() {}
-void identimecourse_task() {}
+
+#include "analis.h"
+#include "console.h"
+#include "parray.h"
+#include "runstate.h"
+
+#include <iostream>
+
+void annealing_task()
+{
+    double hours = 0;
+    for (;;) {
+        std::cout << "Desired lenght of the fitting procedure (hours)? " << std::flush;
+        if (read_real_number(hours)) break;
+        std::cout << "The length of the fitting must be a number of hours" << std::endl;
+    }
+    Analis analis;
+    analis.annealing(0.04, 1.0, 0.0, 10, 3600 * hours, 1);
+}
+
+void identifiability_task()
+{
+    Analis analis;
+    analis.identifiability(1.1);
+}
+
+void parameter_variation_task()
+{
+    Problem.parameterinterval(ifn, 1);
+    std::cout << std::endl << "Results saved in output/statpar0 and output/par0" << std::endl;
+}
+
+void identimecourse_task()
+{
+    identimecourse(0);
+    std::cout << std::endl << "Results saved in: output/kin" << std::endl;
+}

@@ -1,0 +1,73 @@
+// Fitting and analyses of the parameter set: simulated annealing of the fitted
+// parameters, the identifiability scan with its re-fit and time courses, and
+// the concentration guard and confidence-level prompt they share.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// A class without data that groups the annealing and identifiability operations.
+class Analis {
+public:
+    // Fits the parameters of the fitted list of Problem for timelimit processor
+    // seconds; each improved set is saved as a new parameter-set file. last is
+    // not used.
+    void annealing(double step, double T0, double Tend, int nchange, double timelimit, int last);
+
+    // Steps each fitted parameter of the chosen range by factor, up and down,
+    // from parameter-set file 1, re-fitting the others when a step leaves the
+    // confidence region; logs every step to iden/<k>.
+    void identifiability(double factor);
+
+    // The re-fit of one scan step: a short annealing of the fitted parameters
+    // other than position k that ends once the fit is below limit + xi0 (or on
+    // time). Returns the number of the parameter-set file saved, -1 when the
+    // set could not be saved. kend and fac are only printed.
+    int idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k, int kend,
+                      double limit, double xi0, double fac);
+};
+
+// 1 when any of the concentrations xx is greater than limit (a NaN never
+// counts), otherwise 0.
+int checkcon(double limit);
+
+// The confidence-level prompt: 68, 95 and 99 % give the chi-square
+// increments 1.0, 3.84 and 6.64; any other answer is asked again.
+double get_chilimit();
+
+// Re-runs with full output the extreme accepted sets of the identifiability
+// scan files of the fitted parameters; the runs are numbered base + 1, ...
+void identimecourse(int base);
+
+// The objective and the processor clock of the analyses. They are solve and
+// the process's processor time in seconds; a test may replace them with a
+// cheap synthetic objective and a clock of its own.
+extern double (*fit_objective)();
+extern double (*fit_clock)();
+
+// exp((current - newvalue) / temperature): the acceptance measure of a trial.
+double acceptance_crit(double current, double newvalue, double temperature);
+
+// A trial is accepted when its acceptance measure exceeds the last uniform
+// draw of the trial (strictly: NaN and -1 never do).
+bool trial_accepted(double crit, double lastdraw);
+
+// Number of fitted parameters: entries of Parray::par from 1 before the first
+// negative one, at most nNV - 1.
+int fitted_count();
+
+// The extreme accepted cumulative factors of one identifiability scan file.
+// A factor is accepted when its line's increase of the fit value is below the
+// limit (strictly); both extremes start at 1.0 with set 1, and only a strictly
+// more extreme accepted factor replaces them.
+struct ScanExtremes {
+    double largest = 1.0;
+    int largestset = 1;
+    double smallest = 1.0;
+    int smallestset = 1;
+};
+
+// Reads the lines "s factor set fit increase" of a scan file. A line that does
+// not hold these five fields ends the reading with a message naming path and
+// the line; blank lines are skipped.
+ScanExtremes scan_extremes(std::istream& in, double limit, const std::string& path);

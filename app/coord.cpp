@@ -1,0 +1,441 @@
+// Simulated annealing of the fitted parameters, the identifiability scan with
+// its re-fit, and the time courses of the sets that the scan accepted.
+//
+// Random numbers come from the C library's rand(), seeded once by main. A
+// trial draws, for each parameter it changes, first a position in the fitted
+// list and then the factor of that parameter; the factor draw of the last
+// changed parameter is the number the acceptance test compares with.
+#include "analis.h"
+
+#include "concentrations.h"
+#include "console.h"
+#include "objective.h"
+#include "parray.h"
+#include "runstate.h"
+#include "ties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+}  // namespace
+
+double (*fit_objective)() = solve;
+double (*fit_clock)() = processor_seconds;
+
+namespace {
+
+const double concentration_limit = 50;
+
+// One evaluation of the objective. seconds receives its processor time with
+// the fraction: the time budgets count it, since tf holds whole seconds (at
+// least 1) and would overstate short evaluations.
+double evaluate(double& seconds)
+{
+    const double t0 = fit_clock();
+    const double value = fit_objective();
+    seconds = std::max(0.0, fit_clock() - t0);
+    return value;
+}
+
+double uniform_draw() { return std::rand() / 2147483647.0; }
+
+const std::string& fitted_name(int k)
+{
+    static const std::string none;
+    if (k < 1 || k >= nNV) return none;
+    const int i = Parray::par[k];
+    return i >= 0 && i < nNV ? Parray::namepar[i] : none;
+}
+
+// The changes of one trial: the chosen positions in the order drawn, each with
+// the value its parameter had before.
+struct Trial {
+    std::vector<std::pair<int, double>> changed;  // parameter index, previous value
+    std::vector<int> positions;
+    double lastdraw = 0;
+
+    bool chosen(int d) const { return std::find(positions.begin(), positions.end(), d) != positions.end(); }
+
+    // Changes count distinct positions of the nfit fitted ones, never position
+    // keep, each by a factor between 1 - step/2 and 1 + step/2. The caller
+    // makes sure count positions other than keep exist.
+    void perturb(double step, int count, int nfit, int keep)
+    {
+        positions.clear();
+        changed.clear();
+        for (int c = 0; c < count; c++) {
+            int d;
+            do d = std::rand() % nfit + 1;
+            while (d == keep || chosen(d));
+            positions.push_back(d);
+            const int i = Parray::par[d];
+            changed.emplace_back(i, Problem.nv[i]);
+            lastdraw = uniform_draw();
+            Problem.nv[i] = RoundToSignificantDigits((1 - (0.5 - lastdraw) * step) * Problem.nv[i], 6);
+        }
+    }
+
+    // Puts back the values of before the trial (in reverse order, so that a
+    // parameter listed twice in the fitted list gets its first value back).
+    void restore() const
+    {
+        for (auto it = changed.rbegin(); it != changed.rend(); ++it) Problem.nv[it->first] = it->second;
+    }
+};
+
+void print_fitted_names(int nfit)
+{
+    for (int k = 1; k <= nfit; k++) std::cout << fitted_name(k) << std::endl;
+}
+
+// Asks for a position of the fitted list until a whole number is typed.
+int read_position(const char* prompt)
+{
+    for (;;) {
+        std::cout << prompt << std::flush;
+        int v = 1;
+        if (read_whole_number(v)) return v;
+        std::cout << "Please enter a whole number" << std::endl;
+    }
+}
+
+// Limits a scan position to the fitted list 1 .. nfit, saying so when it was outside.
+int limit_position(int value, int nfit, const char* which)
+{
+    const int limited = std::min(std::max(value, 1), nfit);
+    if (limited != value)
+        std::cout << "The " << which << " parameter " << value << " is outside the fitted list (1 to " << nfit
+                  << "): " << limited << " is used" << std::endl;
+    return limited;
+}
+
+std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/" + std::to_string(n); }
+
+}  // namespace
+
+int checkcon(double limit)
+{
+    for (int i = 0; i < numx; i++)
+        if (xx[i] > limit) return 1;
+    return 0;
+}
+
+double acceptance_crit(double current, double newvalue, double temperature)
+{
+    return std::exp((current - newvalue) / temperature);
+}
+
+bool trial_accepted(double crit, double lastdraw) { return crit > lastdraw; }
+
+int fitted_count()
+{
+    int n = 0;
+    while (n < nNV - 1 && Parray::par[n + 1] >= 0) n++;
+    return n;
+}
+
+void Analis::annealing(double step, double T0, double Tend, int nchange, double timelimit, int)
+{
+    const int nfit = fitted_count();
+    if (nfit == 0) {
+        std::cout << "No parameter of the set is marked as fitted: there is nothing to fit" << std::endl;
+        return;
+    }
+    if (nchange < 1) {
+        std::cout << "A trial that changes " << nchange << " parameters changes nothing: no fitting is run"
+                  << std::endl;
+        return;
+    }
+    bool anynonzero = false;
+    for (int k = 1; k <= nfit; k++) anynonzero = anynonzero || Problem.nv[Parray::par[k]] != 0;
+    if (!anynonzero) {
+        // A change multiplies the value, so such a set could never change and
+        // the trials would be accepted for ever.
+        std::cout << "Every fitted parameter is 0 and no trial can change it: no fitting is run" << std::endl;
+        return;
+    }
+
+    double seconds = 0;
+    double current = RoundToSignificantDigits(evaluate(seconds), 4);
+    double best = current;
+    int lastsaved = file0;
+
+    std::cout << "parameters being fitted:" << std::endl;
+    print_fitted_names(nfit);
+    std::cout << std::endl << "Annealing" << std::endl;
+    double elapsed = 1.0;
+
+    if (timelimit == 0) {
+        std::cout << "The time limit is 0: no trial is run" << std::endl;
+        std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
+        return;
+    }
+    const int count = std::min(nchange, nfit);
+    if (count < nchange)
+        std::cout << "Only " << nfit << " parameters are fitted: every trial changes all of them" << std::endl;
+
+    Trial trial;
+    for (;;) {
+        trial.perturb(step, count, nfit, 0);
+        parameter_ratio();
+        const double temperature = (1 - elapsed / timelimit) * T0 + Tend;
+        const double raw = evaluate(seconds);
+        const double value = RoundToSignificantDigits(raw, 4);
+        double crit = acceptance_crit(current, value, temperature);
+        if (checkcon(concentration_limit)) {
+            std::cout << "Warning concentration greater than 50" << std::endl;
+            crit = -1;
+        }
+        std::cout << "lsf " << lastsaved << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
+                  << " temp=" << temperature << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value
+                  << std::endl;
+        elapsed += seconds;
+
+        if (trial_accepted(crit, trial.lastdraw)) {
+            std::cout << "Parameters saved xi=" << value << " t= " << tf << std::endl;
+            if (best > value) {
+                const int saved = Problem.write(tf, ifn, raw, 0, true);
+                // A set that could not be saved does not count as the best:
+                // the next better trial tries again.
+                if (saved >= 0) {
+                    lastsaved = saved;
+                    best = value;
+                }
+            }
+            current = value;
+            continue;
+        }
+        trial.restore();
+        if (elapsed >= timelimit) {
+            std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
+            return;
+        }
+    }
+}
+
+int Analis::idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k, int kend,
+                          double limit, double xi0, double fac)
+{
+    double seconds = 0;
+    const double current0 = RoundToSignificantDigits(evaluate(seconds), 4);
+    double current = current0;
+    double best = current + (checkcon(concentration_limit) ? 9999 : 0);
+
+    std::ostringstream headtext;
+    headtext << k << "/" << kend << " " << fitted_name(k) << " factor " << fac << ": ";
+    const std::string head = headtext.str();
+    std::cout << std::endl << "Annealing" << std::endl << head << std::flush;
+
+    const double threshold = limit + xi0;
+    if (threshold > best) return Problem.write(tf, ifn, best, 0, true);
+
+    const int nfit = fitted_count();
+    const int others = nfit - (k >= 1 && k <= nfit ? 1 : 0);
+    if (others < 1) {
+        std::cout << "no other fitted parameter to re-fit, the stepped set is saved as it is" << std::endl;
+        return Problem.write(tf, ifn, best, 0, true);
+    }
+
+    print_fitted_names(nfit);
+    std::cout << std::endl << "Annealing" << std::endl;
+    double elapsed = 1.0;
+    double sincegain = 1.0;
+    double gainref = best;
+    const int count = std::max(0, std::min(nchange, others));
+
+    Trial trial;
+    for (;;) {
+        trial.perturb(step, count, nfit, k);
+        parameter_ratio();
+        const double temperature = (1 - elapsed / timelimit) * T0 + Tend;
+        const double raw = evaluate(seconds);
+        const double value = RoundToSignificantDigits(raw, 4);
+        double crit = acceptance_crit(current, value, temperature);
+        if (checkcon(concentration_limit)) {
+            std::cout << "Warning concentration greater than 50" << std::endl;
+            crit = -1;
+        }
+        std::cout << head << "time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600 << " "
+                  << "soltime " << sincegain / 3600 << "/" << timelimit / 9000 << " temp=" << temperature
+                  << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value << std::endl;
+        elapsed += seconds;
+        sincegain += seconds;
+
+        const bool accepted = trial_accepted(crit, trial.lastdraw);
+        if (accepted) {
+            std::cout << "Parameters saved" << std::endl;
+            if (best > value) {
+                if (gainref - value > 0.2) {
+                    sincegain = 0;
+                    gainref = value;
+                }
+                best = value;
+            }
+            current = value;
+        }
+        // The set in memory is the last trial's, also when it was rejected.
+        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best)
+            return Problem.write(tf, ifn, raw, 0, true);
+        if (!accepted) trial.restore();
+    }
+}
+
+void Analis::identifiability(double factor)
+{
+    const int nfit = fitted_count();
+    {
+        std::ofstream list("output/fittedpar", std::ios::trunc);
+        if (!list)
+            std::cout << "output/fittedpar cannot be created: the list of fitted parameters is not saved"
+                      << std::endl;
+        for (int k = 1; k <= nfit; k++) list << k << ") " << fitted_name(k) << "\n";
+    }
+    if (nfit == 0) {
+        std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
+        return;
+    }
+
+    std::cout << std::endl << "Identifiability study:" << std::endl;
+    const double limit = get_chilimit();
+    std::cout << "Maximum DeltaChi is " << limit << std::endl;
+    int start = read_position("enter starting parameter?");
+    int end = read_position("enter end parameter?");
+    start = limit_position(start, nfit, "starting");
+    end = limit_position(end, nfit, "end");
+
+    double seconds = 0;
+    const double xistart = evaluate(seconds);
+    const double threshold = limit + xistart;
+    const std::string reference = set_path(1);
+    const int maxsteps = 97;
+
+    for (int k = start; k <= end && Parray::par[k] >= 0; k++) {
+        std::cout << fitted_name(k) << std::flush;
+        for (const double e : {1.0, -1.0}) {
+            int extraint = 0;
+            double extrareal = 0;
+            Problem.read(extraint, extrareal, reference);
+            if (!readcomplete) {
+                std::cout << std::endl
+                          << "The reference set " << reference
+                          << " cannot be loaded: the identifiability scan stops" << std::endl;
+                return;
+            }
+            if (k > fitted_count()) {
+                std::cout << std::endl
+                          << "Position " << k << " is not in the fitted list of the reference set " << reference
+                          << ": the identifiability scan stops" << std::endl;
+                return;
+            }
+            const int i = Parray::par[k];
+            for (int n = 1;;) {
+                Problem.nv[i] = RoundToSignificantDigits(std::pow(factor, e) * Problem.nv[i], 6);
+                parameter_ratio();
+                const double s = n * e;
+                const double cumulative = std::pow(factor, s);
+                const int set = idenannealing(0.02, 0.1, 0.0, 10, 54000.0, k, end, limit, xistart, cumulative);
+                if (set < 0) {
+                    std::cout << "The stepped set could not be saved: the scan of " << fitted_name(k)
+                              << " ends in this direction" << std::endl;
+                    break;
+                }
+                const double saved = Problem.read(extraint, extrareal, set_path(set));
+                {
+                    const std::string path = "iden/" + std::to_string(k);
+                    std::ofstream scan(path, std::ios::app);
+                    scan << s << " " << cumulative << " " << set << " " << saved << " " << saved - xistart << "\n";
+                    if (!scan) std::cout << path << " cannot be written: the scan line is lost" << std::endl;
+                }
+                if (!(threshold > saved)) break;
+                if (++n == maxsteps + 1) break;
+            }
+        }
+    }
+}
+
+ScanExtremes scan_extremes(std::istream& in, double limit, const std::string& path)
+{
+    ScanExtremes x;
+    std::string line;
+    for (int number = 1; std::getline(in, line); number++) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::istringstream fields(line);
+        double s, cumulative, saved, increase;
+        int set;
+        if (!(fields >> s >> cumulative >> set >> saved >> increase)) {
+            std::cout << path << ", line " << number
+                      << ": not a scan line (step, factor, set, fit value, increase); the rest of the file is not read"
+                      << std::endl;
+            break;
+        }
+        if (cumulative > x.largest && limit > increase) {
+            x.largest = cumulative;
+            x.largestset = set;
+        }
+        if (cumulative < x.smallest && limit > increase) {
+            x.smallest = cumulative;
+            x.smallestset = set;
+        }
+    }
+    return x;
+}
+
+void identimecourse(int base)
+{
+    const double limit = get_chilimit();
+    std::cout << "Maximum DeltaChi is " << limit << std::endl;
+    {
+        std::ofstream list("iden/list", std::ios::trunc);
+        if (!list) {
+            std::cout << "iden/list cannot be created: no time course is run" << std::endl;
+            return;
+        }
+        for (int t = 1; t < nNV && Parray::par[t] >= 0; t++) {
+            const std::string path = "iden/" + std::to_string(t);
+            std::ifstream scan(path);
+            if (!scan) continue;
+            const ScanExtremes x = scan_extremes(scan, limit, path);
+            list << x.largestset << " " << t << " " << x.largest << "\n"
+                 << x.smallestset << " " << t << " " << x.smallest << "\n"
+                 << std::flush;
+        }
+    }
+
+    numb = base;
+    std::ifstream list("iden/list");
+    if (!list) {
+        std::cout << "iden/list cannot be read: no time course is run" << std::endl;
+        return;
+    }
+    int n;
+    while (list >> n) {
+        std::cout << n << std::endl;
+        list.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        numb++;
+        fulloutput = 1;
+        const std::string path = "sdata0/" + std::to_string(n);
+        Problem.read(itmp, tmp, path);
+        if (!readcomplete) {
+            // Running the set in memory instead would label its time courses
+            // with a set they do not belong to.
+            std::cout << "Parameter-set file " << path << " cannot be loaded: run " << numb << " is not made"
+                      << std::endl;
+            continue;
+        }
+        xi0 = fit_objective();
+    }
+    fulloutput = 0;
+}

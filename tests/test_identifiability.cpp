@@ -1,0 +1,316 @@
+// Identifiability scan with its re-fit, and the time courses of the extreme
+// sets that the scan accepted.
+#include "analyses_fixture.h"
+#include "tasks.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace analyses_test;
+
+double sq(double x) { return x * x; }
+
+// Far outside the region after one step of 1.1 of either parameter 1 or 2
+// (1000 ln(1.1)^2 = 9.08 > 3.84), and no re-fit of the other can help.
+double steep(const double* nv) { return 1000 * (sq(std::log(nv[1])) + sq(std::log(nv[2])) + sq(std::log(nv[3]))); }
+// Inside the region for all 97 steps.
+double gentle(const double* nv) { return 0.001 * sq(std::log(nv[1])); }
+// Parameter 2 can make up for a step of parameter 1.
+double coupled(const double* nv) { return 1000 * sq(std::log(nv[1]) - std::log(nv[2])); }
+
+struct ScanLine {
+    double s, factor;
+    int set;
+    double fit, increase;
+};
+
+std::vector<ScanLine> scan_lines(const std::string& path)
+{
+    std::vector<ScanLine> lines;
+    for (const std::string& l : file_lines(path)) {
+        std::istringstream in(l);
+        ScanLine x{};
+        in >> x.s >> x.factor >> x.set >> x.fit >> x.increase;
+        EXPECT_TRUE(in && (in >> std::ws).eof()) << path << ": " << l;
+        lines.push_back(x);
+    }
+    return lines;
+}
+
+std::string g6(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+class Scan : public Workdir {
+protected:
+    void SetUp() override
+    {
+        Workdir::SetUp();
+        set_fitted({1, 2});
+        model = steep;
+        save_set(1, 0);
+        std::srand(2024);
+    }
+
+    // Loads sdata0/<n>; its fit value.
+    double load(int n)
+    {
+        int extraint = 0;
+        double extrareal = 0;
+        const double fit = Problem.read(extraint, extrareal, "sdata0/" + std::to_string(n));
+        EXPECT_TRUE(readcomplete) << "sdata0/" << n;
+        return fit;
+    }
+};
+
+TEST_F(Scan, DirectionEndsAtItsFirstStepOutsideTheRegion)
+{
+    // The re-fit of parameter 2 cannot help; with 1000 s per evaluation it
+    // gives up after 21600 s without a gain.
+    seconds_per_evaluation = 1000;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+
+    EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) p2\n");
+    const auto lines = scan_lines("iden/1");
+    ASSERT_EQ(lines.size(), 2u) << output();
+    EXPECT_EQ(lines[0].s, 1);
+    EXPECT_EQ(g6(lines[0].factor), "1.1");
+    EXPECT_EQ(lines[1].s, -1);
+    EXPECT_EQ(g6(lines[1].factor), "0.909091");
+    EXPECT_FALSE(std::filesystem::exists("iden/2"));
+    for (const ScanLine& l : lines) {
+        EXPECT_GT(l.fit, 3.84);
+        EXPECT_DOUBLE_EQ(l.increase, l.fit);  // the scan's start objective is 0
+        // The saved set holds the stepped value of the scanned parameter: the
+        // re-fit changes only the others.
+        EXPECT_EQ(load(l.set), l.fit);
+        EXPECT_EQ(Problem.nv[1], l.s > 0 ? 1.1 : 0.909091);
+    }
+    EXPECT_EQ(lines[1].set, lines[0].set + 1);
+    EXPECT_NE(output().find("soltime "), std::string::npos);
+    EXPECT_NE(output().find("Maximum DeltaChi is 3.84\n"), std::string::npos);
+}
+
+TEST_F(Scan, StepsInsideTheRegionAreSavedAtOnceUpTo97)
+{
+    model = gentle;
+    input("68\n1\n1\n");
+    Analis().identifiability(1.1);
+
+    const auto lines = scan_lines("iden/1");
+    ASSERT_EQ(lines.size(), 2u * 97) << output();
+    EXPECT_EQ(output().find("time/timelimit="), std::string::npos);  // no re-fit trial
+    for (int n = 0; n < 97; n++) {
+        EXPECT_EQ(lines[n].s, n + 1);
+        EXPECT_EQ(lines[97 + n].s, -(n + 1));
+        EXPECT_EQ(lines[n].set, 2 + n);
+        EXPECT_EQ(lines[97 + n].set, 99 + n);
+    }
+    EXPECT_EQ(g6(lines[96].factor), "10353.6");
+    EXPECT_EQ(g6(lines[193].factor), "9.6585e-05");
+    // The stepped set is saved with its rounded fit value.
+    EXPECT_EQ(g6(lines[0].fit), g6(RoundToSignificantDigits(0.001 * sq(std::log(1.1)), 4)));
+    // The second direction starts again from file 1.
+    load(lines[97].set);
+    EXPECT_EQ(Problem.nv[1], 0.909091);
+    load(lines[96].set);
+    EXPECT_GT(Problem.nv[1], 10000);
+}
+
+TEST_F(Scan, RefitBringsTheSteppedSetBackAndNeverChangesTheScannedParameter)
+{
+    model = coupled;
+    seconds_per_evaluation = 100;
+    Problem.nv[1] = 1.1;
+    const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, 54000.0, 1, 1, 3.84, 0.0, 1.1);
+    ASSERT_GE(set, 2) << output();
+    EXPECT_LT(load(set), 3.84);
+    EXPECT_EQ(Problem.nv[1], 1.1);
+    EXPECT_GT(Problem.nv[2], 1.03);
+    EXPECT_NE(output().find("\nAnnealing\n1/1 p1 factor 1.1: p1\np2\n\nAnnealing\n"), std::string::npos) << output();
+    EXPECT_NE(output().find("1/1 p1 factor 1.1: time/timelimit=0.000277778/15 soltime 0.000277778/6 temp="),
+              std::string::npos);
+}
+
+TEST_F(Scan, SingleFittedParameterIsSavedWithoutRefit)
+{
+    set_fitted({1});
+    save_set(1, 0);
+    input("99\n1\n1\n");
+    Analis().identifiability(1.1);
+    const auto lines = scan_lines("iden/1");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(output().find("time/timelimit="), std::string::npos);
+    EXPECT_NE(output().find("no other fitted parameter"), std::string::npos);
+    EXPECT_EQ(g6(lines[0].fit), g6(RoundToSignificantDigits(1000 * sq(std::log(1.1)), 4)));
+}
+
+TEST_F(Scan, PositionsOutsideTheFittedListAreLimitedToIt)
+{
+    set_fitted({1, 2, 3});
+    save_set(1, 0);
+    seconds_per_evaluation = 1000;
+    input("95\n0\n9\n");
+    Analis().identifiability(1.1);
+    EXPECT_NE(output().find("The starting parameter 0 is outside the fitted list (1 to 3): 1 is used\n"),
+              std::string::npos);
+    EXPECT_NE(output().find("The end parameter 9 is outside the fitted list (1 to 3): 3 is used\n"), std::string::npos);
+    for (const char* f : {"iden/1", "iden/2", "iden/3"}) EXPECT_EQ(scan_lines(f).size(), 2u) << f;
+    EXPECT_FALSE(std::filesystem::exists("iden/4"));
+}
+
+TEST_F(Scan, StartAfterEndScansNothing)
+{
+    set_fitted({1, 2, 3});
+    input("95\n3\n2\n");
+    Analis().identifiability(1.1);
+    EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) p2\n3) p3\n");
+    EXPECT_EQ(evaluations, 1);
+    for (const char* f : {"iden/1", "iden/2", "iden/3"}) EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+TEST_F(Scan, SetWithoutFittedParameterAsksNothing)
+{
+    set_fitted({});
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    EXPECT_NE(output().find("No parameter of the set is marked as fitted"), std::string::npos);
+    EXPECT_EQ(unread_input(), "95\n1\n1\n");
+    EXPECT_EQ(evaluations, 0);
+    EXPECT_EQ(file_text("output/fittedpar"), "");
+}
+
+TEST_F(Scan, MissingReferenceSetStopsTheScan)
+{
+    std::filesystem::remove("sdata0/1");
+    input("95\n1\n2\n");
+    Analis().identifiability(1.1);
+    EXPECT_NE(output().find("The reference set sdata0/1 cannot be loaded"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("iden/1"));
+    EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
+}
+
+TEST(ScanExtremes, ChoiceOfTheExtremeAcceptedFactors)
+{
+    struct Case {
+        const char* what;
+        const char* lines;
+        ScanExtremes want;
+    } cases[] = {
+        {"accepted extremes", "1 1.1 2 10 1\n2 1.21 3 11 2\n3 1.331 4 14 5\n-1 0.909091 5 10 0.5\n",
+         {1.21, 3, 0.909091, 5}},
+        {"an increase equal to the limit is not accepted", "1 1.1 2 13.84 3.84\n-1 0.909091 3 13.84 3.84\n",
+         {1.0, 1, 1.0, 1}},
+        {"the first of equal factors wins", "1 1.1 7 10 0\n1 1.1 8 10 0\n-1 0.9 9 10 0\n-1 0.9 10 10 0\n",
+         {1.1, 7, 0.9, 9}},
+        {"a NaN increase is not accepted", "1 1.1 2 nan nan\n", {1.0, 1, 1.0, 1}},
+        {"blank lines are skipped", "\n1 1.1 2 10 1\n\n", {1.1, 2, 1.0, 1}},
+        {"reading stops at a line that is not a scan line", "1 1.1 2 10 1\nbroken line\n2 1.21 3 10 1\n",
+         {1.1, 2, 1.0, 1}},
+        {"an empty file", "", {1.0, 1, 1.0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.lines);
+        std::ostringstream messages;
+        std::streambuf* old = std::cout.rdbuf(messages.rdbuf());
+        const ScanExtremes x = scan_extremes(in, 3.84, "iden/1");
+        std::cout.rdbuf(old);
+        EXPECT_EQ(x.largest, c.want.largest) << c.what;
+        EXPECT_EQ(x.largestset, c.want.largestset) << c.what;
+        EXPECT_EQ(x.smallest, c.want.smallest) << c.what;
+        EXPECT_EQ(x.smallestset, c.want.smallestset) << c.what;
+        if (std::string(c.what).find("stops") != std::string::npos) {
+            EXPECT_NE(messages.str().find("iden/1, line 2: not a scan line"), std::string::npos) << messages.str();
+        }
+    }
+}
+
+// The sets re-run by the time courses: the marker parameter 0, numb and fulloutput.
+struct Run {
+    double marker;
+    int numb, fulloutput;
+};
+std::vector<Run> runs;
+double record_run(const double* nv)
+{
+    runs.push_back({nv[0], numb, fulloutput});
+    return 7.0;
+}
+
+class Timecourses : public Workdir {
+protected:
+    void SetUp() override
+    {
+        Workdir::SetUp();
+        set_fitted({1, 2, 3, 4});
+        for (int n = 1; n <= 6; n++) {
+            Problem.nv[0] = n;
+            save_set(n, 10);
+        }
+        model = record_run;
+        runs.clear();
+    }
+    static void write_file(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path) << text;
+    }
+};
+
+TEST_F(Timecourses, ListsTheExtremeAcceptedSetsAndRerunsThemWithFullOutput)
+{
+    write_file("iden/1", "1 1.1 2 10 1\n2 1.21 3 12 3\n-1 0.909091 4 10.5 0.5\n-2 0.826446 5 17 7\n");
+    // iden/2 is missing: no lines, no runs.
+    write_file("iden/3", "1 1.1 6 20 6.64\n-1 0.909091 6 30 20\n");  // nothing accepted at 99 %
+    write_file("iden/4", "1 1.1 9 11 1\n");  // set 9 does not exist
+    input("99\n");
+    identimecourse(0);
+
+    EXPECT_EQ(file_text("iden/list"), "3 1 1.21\n4 1 0.909091\n1 3 1\n1 3 1\n9 4 1.1\n1 4 1\n");
+    EXPECT_NE(output().find("Maximum DeltaChi is 6.64\n3\n4\n1\n1\n9\n"), std::string::npos) << output();
+    EXPECT_NE(output().find("sdata0/9 cannot be loaded: run 5 is not made"), std::string::npos);
+    const std::vector<double> markers = {3, 4, 1, 1, 1};
+    const std::vector<int> numbers = {1, 2, 3, 4, 6};
+    ASSERT_EQ(runs.size(), markers.size());
+    for (std::size_t r = 0; r < runs.size(); r++) {
+        EXPECT_EQ(runs[r].marker, markers[r]) << "run " << r;
+        EXPECT_EQ(runs[r].numb, numbers[r]) << "run " << r;
+        EXPECT_EQ(runs[r].fulloutput, 1) << "run " << r;
+    }
+    EXPECT_EQ(numb, 6);
+    EXPECT_EQ(fulloutput, 0);
+    EXPECT_EQ(xi0, 7.0);
+}
+
+TEST_F(Timecourses, TaskFiveReportsWhereTheResultsAre)
+{
+    input("68\n");
+    identimecourse_task();
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(file_text("iden/list"), "");
+    const std::string tail = "Maximum DeltaChi is 1\n\nResults saved in: output/kin\n";
+    ASSERT_GE(output().size(), tail.size());
+    EXPECT_EQ(output().substr(output().size() - tail.size()), tail);
+}
+
+TEST_F(Timecourses, RunNumbersStartAfterTheBase)
+{
+    set_fitted({1});
+    write_file("iden/1", "1 1.1 2 10 0.5\n");
+    input("68\n");
+    identimecourse(10);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].numb, 11);
+    EXPECT_EQ(runs[1].numb, 12);
+    EXPECT_EQ(runs[0].marker, 2);
+    EXPECT_EQ(runs[1].marker, 1);
+}
+
+}  // namespace
