@@ -204,7 +204,12 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
                   << std::endl;
         elapsed += seconds;
 
-        if (trial_accepted(crit, trial.lastdraw)) {
+        // Past the time limit the run ends at the first rejected trial. A trial
+        // that leaves the value unchanged counts as rejected there: otherwise an
+        // objective that does not respond to the fitted parameters (no data, or
+        // every experiment failing) would keep the run going for ever.
+        const bool stalled = elapsed >= timelimit && value == current;
+        if (!stalled && trial_accepted(crit, trial.lastdraw)) {
             std::cout << "Parameters saved xi=" << value << " t= " << tf << std::endl;
             if (best > value) {
                 const int saved = Problem.write(tf, ifn, raw, 0, true);

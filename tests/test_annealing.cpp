@@ -178,6 +178,21 @@ TEST_F(Annealing, ElapsedTimeAddsTheFractionsOfEachEvaluation)
     EXPECT_NE(output().find(" t= 1\n"), std::string::npos);
 }
 
+TEST_F(Annealing, ObjectiveThatIgnoresTheParametersStillEndsAtTheLimit)
+{
+    // Every trial gives the same value (as when no experiment can be read):
+    // past the time limit such a trial no longer keeps the run going.
+    model = [](const double*) { return 3e7; };
+    seconds_per_evaluation = 0.7;  // the temperature never meets 0 exactly
+    std::srand(7);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 20.0, 1);
+    int file = 0;
+    double best = 0;
+    ASSERT_TRUE(best_result(file, best)) << output();
+    EXPECT_EQ(best, 3e7);
+    EXPECT_LE(evaluations, 30);
+}
+
 TEST_F(Annealing, ZeroHoursRunsNoTrialAndReportsTheStartValue)
 {
     Analis().annealing(0.04, 1.0, 0.0, 10, 0.0, 1);
