@@ -18,6 +18,10 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+// The replacements below pair malloc with free; GCC cannot see that through
+// inlining and warns about a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n)
 {
     allocations++;
