@@ -124,6 +124,14 @@ int limit_position(int value, int nfit, const char* which)
 
 std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/" + std::to_string(n); }
 
+// One trial's evaluation after its perturbation: the ties, the objective, the
+// value rounded to 4 digits and the acceptance criterion against the current
+// value (-1, with a warning, when a concentration ran away).
+struct Scored {
+    double raw, value, temperature, crit;
+};
+Scored score_trial(double current, double elapsed, double timelimit, double T0, double Tend, double& seconds);
+
 }  // namespace
 
 int checkcon(double limit)
@@ -139,6 +147,23 @@ double acceptance_crit(double current, double newvalue, double temperature)
 }
 
 bool trial_accepted(double crit, double lastdraw) { return crit > lastdraw; }
+
+namespace {
+Scored score_trial(double current, double elapsed, double timelimit, double T0, double Tend, double& seconds)
+{
+    parameter_ratio();
+    Scored r;
+    r.temperature = (1 - elapsed / timelimit) * T0 + Tend;
+    r.raw = evaluate(seconds);
+    r.value = RoundToSignificantDigits(r.raw, 4);
+    r.crit = acceptance_crit(current, r.value, r.temperature);
+    if (checkcon(concentration_limit)) {
+        std::cout << "Warning concentration greater than 50" << std::endl;
+        r.crit = -1;
+    }
+    return r;
+}
+}  // namespace
 
 int fitted_count()
 {
@@ -190,15 +215,7 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
     Trial trial;
     for (;;) {
         trial.perturb(step, count, nfit, 0);
-        parameter_ratio();
-        const double temperature = (1 - elapsed / timelimit) * T0 + Tend;
-        const double raw = evaluate(seconds);
-        const double value = RoundToSignificantDigits(raw, 4);
-        double crit = acceptance_crit(current, value, temperature);
-        if (checkcon(concentration_limit)) {
-            std::cout << "Warning concentration greater than 50" << std::endl;
-            crit = -1;
-        }
+        const auto [raw, value, temperature, crit] = score_trial(current, elapsed, timelimit, T0, Tend, seconds);
         std::cout << "lsf " << lastsaved << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
                   << " temp=" << temperature << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value
                   << std::endl;
@@ -264,15 +281,7 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     Trial trial;
     for (;;) {
         trial.perturb(step, count, nfit, k);
-        parameter_ratio();
-        const double temperature = (1 - elapsed / timelimit) * T0 + Tend;
-        const double raw = evaluate(seconds);
-        const double value = RoundToSignificantDigits(raw, 4);
-        double crit = acceptance_crit(current, value, temperature);
-        if (checkcon(concentration_limit)) {
-            std::cout << "Warning concentration greater than 50" << std::endl;
-            crit = -1;
-        }
+        const auto [raw, value, temperature, crit] = score_trial(current, elapsed, timelimit, T0, Tend, seconds);
         std::cout << head << "time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600 << " "
                   << "soltime " << sincegain / 3600 << "/" << timelimit / 9000 << " temp=" << temperature
                   << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value << std::endl;
