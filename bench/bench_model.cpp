@@ -51,6 +51,36 @@ void BM_RightHandSide(benchmark::State& state)
 }
 BENCHMARK(BM_RightHandSide)->Unit(benchmark::kMicrosecond);
 
+// One fresh solver call over one second from the initial state of experiment
+// A1, as the full-output branch makes once per second of an experiment.
+void BM_OneSecondSolverCall(benchmark::State& state)
+{
+    load_example();
+    horse.readExp("edata/ea1");
+    std::vector<double> start;
+    long evaluations = 0, calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < numx; i++) xx[i] = xinit1[i];
+        for (double& v : yy) v = 0;
+        Problem.init();
+        horse.ssc(yy);
+        horse.setstm();
+        const long before = model_evaluations;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(horse.solverdlsodes(1.0));
+        evaluations += model_evaluations - before;
+        calls++;
+    }
+    state.counters["rhs_per_call"] = static_cast<double>(evaluations) / static_cast<double>(calls);
+    state.counters["nnz"] = iwork[18];
+    state.counters["ngp"] = iwork[19];
+    state.counters["lenrw"] = iwork[16];
+    state.counters["nst"] = iwork[10];
+    state.counters["nje"] = iwork[12];
+}
+BENCHMARK(BM_OneSecondSolverCall)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_Solve(benchmark::State& state)
 {
     load_example();
