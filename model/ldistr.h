@@ -153,6 +153,19 @@ public:
     double xiout(int it);
     double integrbs(int exper);
 
+    // Report texts and the mass-isotopomer time course (full output).
+    // showout appends the concentration row of sampling time it: the model's
+    // outside glucose, outside lactate and glycogen against the measured mean
+    // and SD used. writemi2 appends the mass-isotopomer listing of the current
+    // state against the measurements of sampling time it. Both summarise the
+    // series they show from the current views first.
+    void showout(std::ostream& out, int it);
+    void writemi2(std::ostream& out, int it);
+    // One line of the label time course without its time field: type 1 the
+    // header, type 2 the fractions of the eight series for the current views
+    // (stored in the species' mid and total as it goes). Ends with a flush.
+    void writemitimecourse(std::ostream& out, int type);
+
     // Sections of distrkinetic that move label; the right-hand side calls them in
     // this order after the net stoichiometry (pentosetransfer from inside
     // labeltransfer). Public so that each can be run on its own.

@@ -1,0 +1,543 @@
+// The time-course files of a run with full output: what each file holds after
+// an experiment, line by line and field by field, and how the intervals are
+// stepped.
+#include "concentrations.h"
+#include "driver.h"
+#include "fluxes.h"
+#include "ldistr.h"
+#include "metabolites.h"
+#include "network.h"
+#include "parray.h"
+#include "reports.h"
+#include "runstate.h"
+#include "scales.h"
+#include "state.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NERIVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define NERIVO_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const double G = 10.0;  // outside glucose at time 0
+const double failed = 9999999.0;
+int (*const realsolver)(double) = intervalsolver;
+
+// Stand-in for the solver: outside glucose (unlabelled) and AMP grow by one per
+// second, so every line tells how long the state has been integrated; the rates
+// become a pattern numbered by the call, flx[i] = i*i + 1000*call. Like the real
+// right-hand side it leaves the species views on a scratch vector of garbage.
+struct Stepper {
+    static std::vector<double> lengths;
+    static std::vector<int> script;  // results of the calls, 0 once used up
+    static double scratch[N$];
+
+    static int advance(double seconds)
+    {
+        lengths.push_back(seconds);
+        yy[horse.egluc.ind] += seconds;
+        yy[namp] += seconds;
+        const double call = static_cast<double>(lengths.size());
+        for (int i = 0; i < nflx; i++) flx[i] = i * i + 1000 * call;
+        for (double& v : scratch) v = 1e6;
+        horse.setiso(scratch);
+        const std::size_t n = lengths.size() - 1;
+        return n < script.size() ? script[n] : 0;
+    }
+};
+std::vector<double> Stepper::lengths;
+std::vector<int> Stepper::script;
+double Stepper::scratch[N$];
+
+void cleardata()
+{
+    Ldistr& h = horse;
+    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) std::memset(a, 0, sizeof *a);
+    for (auto* a : {&h.emgl, &h.emsorb, &h.emfru, &h.emgly, &h.emgly14, &h.emgly36}) std::memset(a, 0, sizeof *a);
+    std::memset(h.emlac, 0, sizeof h.emlac);
+    std::memset(h.emglu25, 0, sizeof h.emglu25);
+    std::memset(h.emglu24, 0, sizeof h.emglu24);
+}
+
+std::vector<std::string> lines(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> all;
+    for (std::string l; std::getline(in, l);) all.push_back(l);
+    return all;
+}
+
+// The fields of a line in which every field is followed by ";". A line that
+// does not end with ";" gets a last field "<unterminated>".
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::string::size_type from = 0;
+    for (std::string::size_type at; (at = line.find(';', from)) != std::string::npos; from = at + 1)
+        f.push_back(line.substr(from, at - from));
+    if (from != line.size()) f.push_back("<unterminated>");
+    return f;
+}
+
+double number(const std::string& field)
+{
+    char* end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    EXPECT_TRUE(!field.empty() && *end == '\0') << "not a number: \"" << field << "\"";
+    return v;
+}
+
+class TimeCourse : public testing::Test {
+protected:
+    fs::path home, dir;
+
+    void SetUp() override
+    {
+        home = fs::current_path();
+        char pattern[] = "/tmp/nerivo-timecourse-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::current_path(dir);
+        fs::create_directories("output/kin");
+
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        for (int i = 0; i < numx; i++) {
+            xx[i] = xinit1[i] = 1.0;
+            Parray::namex[i] = "x" + std::to_string(i);
+        }
+        for (int i = 0; i < nflx; i++) Parray::namef[i] = "f" + std::to_string(i);
+        dt = Vi = Vm = cellmil = 1.0;
+        conditionflag = 0;
+        fulloutput = 1;
+        numb = 0;
+        cleardata();
+        horse.emgl[0][0][0] = 1.0;  // outside glucose unlabelled
+        Stepper::lengths.clear();
+        Stepper::script.clear();
+        intervalsolver = Stepper::advance;
+    }
+    void TearDown() override
+    {
+        intervalsolver = realsolver;
+        fulloutput = 0;
+        numb = 0;
+        fs::current_path(home);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Sampling times in seconds; the glucose measured at each is what the
+    // stand-in makes of a state integrated exactly that long, so every term of
+    // a correctly timed run is 0.
+    void times(const std::vector<double>& texp)
+    {
+        horse.ntime = static_cast<int>(texp.size());
+        for (std::size_t t = 0; t < texp.size(); t++) {
+            horse.texp[t] = texp[t];
+            horse.ecgl[t][0] = G + texp[t];
+            horse.ecgl[t][1] = horse.eclac[t][1] = horse.ecgly[t][1] = 1.0;
+        }
+    }
+    double run(int exper, std::string* console = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        const double xi = horse.integrbs(exper);
+        const std::string said = testing::internal::GetCapturedStdout();
+        if (console) *console = said;
+        return xi;
+    }
+    static fs::path file(const char* kind, const char* label, int n = 0)
+    {
+        return fs::path("output/kin") / (std::string(kind) + label + "_" + std::to_string(n) + ".csv");
+    }
+};
+
+// The label line of the eight series as written for a hand-made state.
+class LabelLine : public testing::Test {
+protected:
+    std::vector<double> y = std::vector<double>(N$, 0.0);
+    void SetUp() override { horse.setiso(y.data()); }
+    void TearDown() override { horse.setiso(yy); }
+    double* block(int ind) { return y.data() + ind; }
+};
+
+const char* const label_header =
+    "Glc(m0);Glc(m1);Glc(m2);Glc(m3);Glc(m4);Glc(m5);Glc(m6);;"
+    "Lac(m0);Lac(m1);Lac(m2);Lac(m3);;"
+    "Gly(m0);Gly(m1);Gly(m2);Gly(m3);Gly(m4);Gly(m5);Gly(m6);;"
+    "Gly14(m0);Gly14(m1);Gly14(m2);Gly14(m3);Gly14(m4);Gly14(m5);Gly14(m6);;"
+    "Gly36(m0);Gly36(m1);Gly36(m2);Gly36(m3);Gly36(m4);Gly36(m5);Gly36(m6);;"
+    "Glu25(m0);Glu25(m1);Glu25(m2);Glu25(m3);Glu25(m4);Glu25(m5);;"
+    "Glu24(m0);Glu24(m1);Glu24(m2);Glu24(m3);Glu24(m4);Glu24(m5);;"
+    "Sorb(m0);Sorb(m1);Sorb(m2);Sorb(m3);Sorb(m4);Sorb(m5);Sorb(m6);;";
+
+TEST_F(LabelLine, HeaderNamesEveryColumnAndSeparatesTheSeries)
+{
+    std::ostringstream out;
+    horse.writemitimecourse(out, 1);
+    EXPECT_EQ(out.str(), std::string(label_header) + "\n");
+}
+
+TEST_F(LabelLine, ValuesAreTheFractionsOfEachSeriesInItsColumns)
+{
+    // Outside glucose: half unlabelled, half labelled at carbon 1 (bit 5);
+    // outside fructose fully labelled, as much as the glucose.
+    block(horse.egluc.ind)[0] = 1;
+    block(horse.egluc.ind)[32] = 1;
+    block(horse.efru.ind)[63] = 2;
+    // Glycogen labelled at carbon 6 only (bit 0), a quarter of it also at carbon 1.
+    block(horse.glyglc.ind)[1] = 3;
+    block(horse.glyglc.ind)[33] = 1;
+    // Outside glutamate labelled at carbons 2 and 5 (bits 1 and 4).
+    block(horse.eglut.ind)[18] = 5;
+    // Outside lactate: no amount at all.
+    std::ostringstream out;
+    horse.writemitimecourse(out, 2);
+    const std::string text = out.str();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> f = fields(text.substr(0, text.size() - 1));
+    const std::vector<std::string> expected = {
+        "0.5", "0.5", "0", "0", "0", "0", "0", "",   // Glc
+        "0", "0", "0", "0", "",                      // Lac: total 0
+        "0", "0.75", "0.25", "0", "0", "0", "0", "", // Gly
+        "0.75", "0.25", "0", "0", "0", "0", "0", "", // Gly14: carbons 1 to 4
+        "0", "1", "0", "0", "0", "0", "0", "",       // Gly36: carbons 3 to 6
+        "0", "0", "1", "0", "0", "0", "",            // Glu25: carbons 2 to 5
+        "0", "1", "0", "0", "0", "0", "",            // Glu24: carbons 2 to 4
+        "0.25", "0.25", "0", "0", "0", "0", "0.5", "", // Sorb: glucose and fructose
+    };
+    EXPECT_EQ(f, expected);
+    // The series are left in the species, the fragments last computed.
+    EXPECT_EQ(horse.sorb.total, 4.0);
+    EXPECT_EQ(horse.glyglc.mid[1], 4.0);  // gly36
+    EXPECT_EQ(horse.eglut.mid[1], 5.0);   // glu24
+    EXPECT_EQ(horse.elac.total, 0.0);
+}
+
+TEST_F(TimeCourse, FilesHoldTheWholeExperimentInSecondsSinceItsStart)
+{
+    // A fractional interval, a zero-length one and one that starts half-way
+    // through a second.
+    times({0, 3, 5.5, 5.5, 8});
+    std::string console;
+    EXPECT_EQ(run(1, &console), 0.0);
+    for (int s = 0; s < 4; s++) EXPECT_EQ(horse.xigl[s], 0.0) << "sampling time " << s + 1;
+    EXPECT_EQ(Stepper::lengths, std::vector<double>({1, 1, 1, 1, 1, 0.5, 1, 1, 0.5}));
+    EXPECT_EQ(console, "1\n2\n3\n1\n2\n3\n1\n2\n3\n");
+
+    const std::vector<std::string> time = {"0", "1", "2", "3", "4", "5", "5.5", "6.5", "7.5", "8"};
+    struct Layout {
+        fs::path path;
+        std::size_t count;  // fields per line
+    };
+    for (const Layout& l : {Layout{file("kin", "A1"), 1 + 79}, Layout{file("kinf", "A1"), 1 + 88},
+                            Layout{file("label", "A1"), 1 + 51 + 8}}) {
+        SCOPED_TRACE(l.path.string());
+        const std::vector<std::string> all = lines(l.path);
+        ASSERT_EQ(all.size(), 1 + time.size());
+        for (std::size_t n = 0; n < all.size(); n++) {
+            const std::vector<std::string> f = fields(all[n]);
+            EXPECT_EQ(f.size(), l.count) << "line " << n + 1;
+            if (n == 0) {
+                EXPECT_EQ(f.at(0), "t");
+            } else if (!f.empty()) {
+                // The flux file keeps its blank after the 0 of the initial line.
+                const bool blank = n == 1 && l.path.filename().string().rfind("kinf", 0) == 0;
+                EXPECT_EQ(f[0], blank ? "0 " : time[n - 1]) << "line " << n + 1;
+            }
+        }
+    }
+
+    // The stand-in adds unlabelled glucose only: every label line shows the
+    // fractions of the initial state, read from yy and not from the solver's
+    // scratch copy.
+    const std::vector<std::string> label = lines(file("label", "A1"));
+    ASSERT_EQ(label.size(), 11u);
+    std::vector<std::string> initial = fields(label[1]);
+    for (std::size_t n = 2; n < label.size(); n++) {
+        std::vector<std::string> f = fields(label[n]);
+        ASSERT_FALSE(f.empty());
+        f[0] = initial[0];
+        EXPECT_EQ(f, initial) << "line " << n + 1;
+    }
+
+    // Every concentration line is the state at its time.
+    const std::vector<std::string> kin = lines(file("kin", "A1"));
+    for (std::size_t n = 1; n < kin.size(); n++) {
+        const std::vector<std::string> f = fields(kin[n]);
+        ASSERT_EQ(f.size(), 80u);
+        EXPECT_EQ(number(f[1 + namp]), 1.0 + number(time[n - 1])) << "line " << n + 1;
+    }
+}
+
+TEST_F(TimeCourse, HeadersName79MetabolitesAndOneColumnPerReactionOrPair)
+{
+    times({0, 2});
+    run(1);
+    std::string kin = "t;";
+    for (int i = 0; i < numx; i++) kin += "x" + std::to_string(i) + ";";
+    EXPECT_EQ(lines(file("kin", "A1")).at(0), kin);
+    EXPECT_EQ(lines(file("label", "A1")).at(0), std::string("t;") + label_header);
+
+    // 50 pairs and 38 irreversible reactions; the reverse rows get no column.
+    std::vector<int> column;  // reaction of each flux column
+    for (int i = 0; i < nflx; i++)
+        if (revlist[i] != -1) column.push_back(i);
+    ASSERT_EQ(column.size(), 88u);
+    const std::vector<std::string> kinf = lines(file("kinf", "A1"));
+    ASSERT_EQ(kinf.size(), 4u);
+    const std::vector<std::string> head = fields(kinf[0]);
+    ASSERT_EQ(head.size(), 89u);
+    for (std::size_t c = 0; c < column.size(); c++) EXPECT_EQ(head[c + 1], "f" + std::to_string(column[c]));
+
+    // The value of a pair is forward minus reverse; of any other reaction its rate.
+    for (int step = 1; step <= 2; step++) {
+        const std::vector<std::string> f = fields(kinf[1 + step]);
+        ASSERT_EQ(f.size(), 89u);
+        for (std::size_t c = 0; c < column.size(); c++) {
+            const int i = column[c];
+            const double expected = revlist[i] == 1 ? -(2.0 * i + 1) : i * i + 1000.0 * step;
+            EXPECT_EQ(number(f[c + 1]), expected) << "step " << step << ", reaction " << i;
+        }
+    }
+    int pairs = 0;
+    for (int i : column) pairs += revlist[i] == 1;
+    EXPECT_EQ(pairs, 50);
+}
+
+TEST_F(TimeCourse, SeriesWithoutAmountAreWrittenAsZero)
+{
+    // At time 0 lactate, glycogen and glutamate are empty; the glucose is
+    // unlabelled and the fructose absent, so the combined pool is the glucose.
+    times({0, 1});
+    run(1);
+    const std::vector<std::string> label = lines(file("label", "A1"));
+    ASSERT_EQ(label.size(), 3u);
+    std::vector<std::string> expected = {"0"};
+    const int columns[] = {7, 4, 7, 7, 7, 6, 6, 7};
+    for (int s = 0; s < 8; s++) {
+        const bool labelled = s == 0 || s == 7;
+        for (int k = 0; k < columns[s]; k++) expected.push_back(labelled && k == 0 ? "1" : "0");
+        expected.push_back("");
+    }
+    EXPECT_EQ(fields(label[1]), expected);
+}
+
+TEST_F(TimeCourse, FilesAreNamedAfterTheExperimentAndTheRunNumber)
+{
+    struct Case {
+        int exper;
+        const char* label;
+    };
+    numb = 7;
+    times({0, 1});
+    for (const Case& c : {Case{1, "A1"}, Case{2, "A2"}, Case{3, "B"}}) {
+        conditionflag = c.exper == 3;
+        run(c.exper);
+        for (const char* kind : {"kin", "kinf", "label"}) {
+            EXPECT_EQ(lines(file(kind, c.label, 7)).size(), 3u) << kind << c.label;
+            EXPECT_FALSE(fs::exists(file(kind, c.label, 0))) << kind << c.label;
+        }
+    }
+}
+
+TEST_F(TimeCourse, EveryRunCreatesItsFilesAnew)
+{
+    times({0, 2, 4});
+    run(2);
+    times({0, 3});
+    run(2);
+    for (const char* kind : {"kin", "kinf", "label"}) EXPECT_EQ(lines(file(kind, "A2")).size(), 1u + 1 + 3) << kind;
+}
+
+TEST_F(TimeCourse, FileThatCannotBeCreatedIsSaidOnceAndChangesNothing)
+{
+    times({0, 2, 3, 5});
+    std::string console;
+    horse.ecgl[3][0] += 2;  // the run scores 4
+    const double with = run(3, &console);
+    EXPECT_EQ(console, "1\n2\n1\n1\n2\n");
+    const std::string focwith = foc, folwith = fol;
+    const std::vector<double> state(yy, yy + N$);
+
+    fs::remove_all("output/kin");
+    for (int i = 0; i < numx; i++) xx[i] = 1.0;
+    EXPECT_EQ(run(3, &console), with);
+    EXPECT_EQ(with, 4.0);
+    EXPECT_EQ(foc, focwith);
+    EXPECT_EQ(fol, folwith);
+    EXPECT_EQ(std::vector<double>(yy, yy + N$), state);
+    std::string said;
+    for (const char* kind : {"kin", "kinf", "label"})
+        said += "Time-course file " + file(kind, "B").string() +
+                " cannot be created (No such file or directory): its time course is not saved\n";
+    EXPECT_EQ(console, said + "1\n2\n1\n1\n2\n");
+    EXPECT_FALSE(fs::exists("output/kin"));
+}
+
+TEST_F(TimeCourse, OnlyTheLastStepDecidesFailure)
+{
+    struct Case {
+        std::vector<int> script;
+        double result;
+    };
+    for (const Case& c : {Case{{0, 0, 0, 1}, failed}, Case{{1, 1, 1, 0}, 0.0}, Case{{0, 1, 0, 0}, 0.0}}) {
+        Stepper::lengths.clear();
+        Stepper::script = c.script;
+        times({0, 1.5, 3});  // steps of 1, 0.5, 1 and 0.5 s
+        EXPECT_EQ(run(1), c.result);
+        EXPECT_EQ(Stepper::lengths.size(), 4u);
+    }
+}
+
+// With the solver itself: the stepped run makes the solver calls that a plain
+// run sampled at every step would make, so it reaches exactly the same state,
+// and its files show that state.
+TEST_F(TimeCourse, SteppedRunReachesTheStateOfThePlainRunOverTheSameSteps)
+{
+    intervalsolver = realsolver;
+    fulloutput = 0;
+    times({0, 1, 1.5});
+    run(1);
+    const std::vector<double> plain(yy, yy + N$);
+
+    fulloutput = 1;
+    times({0, 1.5});
+    for (int i = 0; i < numx; i++) xx[i] = 1.0;
+    std::string console;
+    run(1, &console);
+    ASSERT_GE(console.size(), 4u);
+    EXPECT_EQ(console.substr(console.size() - 4), "1\n2\n");
+    EXPECT_EQ(std::vector<double>(yy, yy + N$), plain);
+    int moved = 0;
+    for (int i = 0; i < numx; i++) moved += yy[i] != 1.0;
+    EXPECT_GT(moved, 10);
+
+    const std::vector<std::string> kin = lines(file("kin", "A1"));
+    ASSERT_EQ(kin.size(), 4u);
+    const std::vector<std::string> last = fields(kin[3]);
+    ASSERT_EQ(last.size(), 80u);
+    EXPECT_EQ(last[0], "1.5");
+    for (int i = 0; i < numx; i++) {
+        std::ostringstream g;
+        g << yy[i];
+        EXPECT_EQ(last[1 + i], g.str()) << Parray::namex[i];
+    }
+}
+
+// Task 1 of the program itself on the bundled example, with the sampling times
+// of its three experiments shortened to 15, 30 and 60.75 s so that the run
+// stays short (the example's own 1, 2 and 5 min make 900 solver starts).
+TEST(TimeCourseProgram, TaskOneWritesTheWholeTimeCourseOfEachExperiment)
+{
+#ifdef NERIVO_SANITIZED
+    GTEST_SKIP() << "the whole program under the sanitizers takes far too long";
+#endif
+    const fs::path examples = NERIVO_EXAMPLES;
+    if (!fs::exists(examples / "sdata0" / "1") || !fs::exists(examples / "edata" / "eb"))
+        GTEST_SKIP() << "the bundled example is not in " << examples;
+
+    char pattern[] = "/tmp/nerivo-task1-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    fs::copy(examples, dir, fs::copy_options::recursive);
+
+    // Line 2 of each data file: the sampling times in minutes, ended by -1.
+    const char* const data[] = {"ea1", "ea2", "eb"};
+    std::vector<double> last;  // the last sampling time of each experiment, seconds
+    std::vector<int> steps;    // steps of at most one second over the experiment
+    for (const char* name : data) {
+        std::vector<std::string> text = lines(dir / "edata" / name);
+        ASSERT_GE(text.size(), 2u) << name;
+        text[1] = "0.25 0.5 1.0125 -1  sampling times, min";
+        std::ofstream out(dir / "edata" / name);
+        for (const std::string& l : text) out << l << "\n";
+        int n = 0;
+        double before = 0;
+        for (double minutes : {0.25, 0.5, 1.0125}) {
+            const double length = minutes * 60 - before;
+            n += static_cast<int>(std::floor(length)) + (length - std::floor(length) > 1e-6 ? 1 : 0);
+            before = minutes * 60;
+        }
+        last.push_back(before);
+        steps.push_back(n);
+    }
+    ASSERT_EQ(steps, std::vector<int>({61, 61, 61}));
+    { std::ofstream(dir / "input") << "1\n1\n6\n"; }
+
+    const std::string command = "cd '" + dir.string() + "' && '" NERIVO_EXE "' < input > said 2>&1";
+    const auto begin = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    std::cout << "Task 1 on the shortened example (with the start-up evaluation): " << seconds << " s" << std::endl;
+    RecordProperty("seconds", std::to_string(seconds));
+    ASSERT_EQ(status, 0);
+
+    const char* const label[] = {"A1", "A2", "B"};
+    for (int e = 0; e < 3; e++) {
+        struct Layout {
+            const char* kind;
+            std::size_t count;
+        };
+        for (const Layout& l : {Layout{"kin", 80}, Layout{"kinf", 89}, Layout{"label", 60}}) {
+            const fs::path path = dir / "output" / "kin" / (std::string(l.kind) + label[e] + "_0.csv");
+            SCOPED_TRACE(path.string());
+            const std::vector<std::string> all = lines(path);
+            ASSERT_EQ(all.size(), 2u + steps[e]);
+            for (std::size_t n = 0; n < all.size(); n++) ASSERT_EQ(fields(all[n]).size(), l.count) << "line " << n + 1;
+            EXPECT_EQ(fields(all[16])[0], "15");
+            EXPECT_EQ(fields(all[31])[0], "30");
+            EXPECT_EQ(number(fields(all.back())[0]), last[e]);
+            EXPECT_EQ(fields(all.back())[0], "60.75");
+        }
+    }
+
+    // The report texts of each experiment, then the objective, which is the
+    // one the start-up evaluation saved (there rounded to four digits).
+    const std::vector<std::string> said = lines(dir / "said");
+    std::vector<std::string> shown;
+    int progress = 0;
+    double startup = -1, objective = -1;
+    for (std::size_t n = 0; n < said.size(); n++) {
+        const std::string& l = said[n];
+        if (l == "A1" || l == "A2" || l == "B") shown.push_back(l);
+        // The first step number follows the menu prompt, which ends no line.
+        const std::string step = l.rfind("Enter task: ", 0) == 0 ? l.substr(12) : l;
+        if (!step.empty() && step.find_first_not_of("0123456789") == std::string::npos) progress++;
+        const std::string::size_type xi = l.find("File saved: 0: xi=");
+        if (xi != std::string::npos) startup = std::strtod(l.c_str() + xi + 18, nullptr);
+        if (l == "Results saved in: output/kin" && n > 0) objective = number(said[n - 1]);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>({"A1", "A2", "B"}));
+    EXPECT_EQ(progress, steps[0] + steps[1] + steps[2]);
+    ASSERT_GT(startup, 0);
+    ASSERT_GT(objective, 0);
+    // Stepping by seconds restarts the solver where the plain run does not.
+    EXPECT_NEAR(objective, startup, 1e-3 * startup);
+
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
