@@ -62,5 +62,8 @@ void Metab<N>::compartments()
         std::puts("comperror");
         return;
     }
-    for (int i = 0; i < niso; i++) diso[i] *= f;
+    // Locals: the block cannot alias the object's own fields.
+    double* const d = diso;
+    const int n = niso;
+    for (int i = 0; i < n; i++) d[i] *= f;
 }

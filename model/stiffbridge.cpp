@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 // The right-hand side works on copies, never on the solver's own arrays.
@@ -21,9 +22,9 @@ long model_evaluations = 0;
 void model$(int const&, double const&, double const* y, double* ydot)
 {
     model_evaluations++;
-    for (int i = 0; i < N$; i++) rhs_state[i] = y[i];
+    std::memcpy(rhs_state, y, sizeof rhs_state);
     horse.distrkinetic(rhs_state, rhs_deriv);
-    for (int i = 0; i < N$; i++) ydot[i] = rhs_deriv[i];
+    std::memcpy(ydot, rhs_deriv, sizeof rhs_deriv);
 }
 
 void jaco(int const&, double const&, double const*, int const&, int const&, double**, int const&) {}
