@@ -27,14 +27,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NERIVO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define NERIVO_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -448,7 +440,7 @@ TEST_F(TimeCourse, SteppedRunReachesTheStateOfThePlainRunOverTheSameSteps)
 
 // Task 1 of the program itself on the bundled example, with the sampling times
 // of its three experiments shortened to 15, 30 and 60.75 s so that the run
-// stays short (the example's own 1, 2 and 5 min make 900 solver starts).
+// stays short (the example's own 0.5, 1 and 2 min make 360 solver starts).
 TEST(TimeCourseProgram, TaskOneWritesTheWholeTimeCourseOfEachExperiment)
 {
 #ifdef NERIVO_SANITIZED

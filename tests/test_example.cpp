@@ -1,0 +1,96 @@
+// The bundled example: the program evaluates its two parameter sets at start-up
+// and in task 0, and the annealing improves on the worse set.
+#include "run_program.h"
+
+#include "analis.h"
+#include "concentrations.h"
+#include "parray.h"
+#include "runstate.h"
+#include "ties.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// A fresh copy of the example to work in.
+class Example : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+#ifdef NERIVO_SANITIZED
+        GTEST_SKIP() << "whole evaluations of the example are left to the optimised build";
+#endif
+        const fs::path examples = NERIVO_EXAMPLES;
+        ASSERT_TRUE(fs::exists(examples / "sdata0" / "1")) << examples;
+        char pattern[] = "/tmp/nerivo-example-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::copy(examples, dir, fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+};
+
+TEST_F(Example, StartUpAndTaskZeroEvaluateBothSets)
+{
+    const Outcome r = run_nerivo(dir, "1\n0\n2\n0\n1\n6\n", 120);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The stored fit values are the program's own objectives of the two sets.
+    const std::string set1 = "File saved: 0: xi=70.75; time=";
+    const std::string set2 = "File saved: 0: xi=297.2; time=";
+    const std::size_t a = r.out.find(set1), b = r.out.find(set2), c = r.out.rfind(set1);
+    ASSERT_NE(a, std::string::npos) << r.out;
+    ASSERT_NE(b, std::string::npos) << r.out;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_NE(r.out.find("Running simulation...\n"), std::string::npos);
+    // No solver message and no unreadable data file.
+    for (const char* word : {"DLSODES", "MXSTEP", "ISTATE", "Experimental data file"})
+        EXPECT_EQ(r.out.find(word), std::string::npos) << word << "\n" << r.out;
+    EXPECT_TRUE(fs::exists(dir / "sdata0" / "0"));
+}
+
+TEST_F(Example, AnnealingFromTheWorseSetSavesABetterOne)
+{
+    const fs::path here = fs::current_path();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(Problem.read(itmp, tmp, "sdata0/2"), 297.2);
+    for (int i = 0; i < numx; i++) xinit1[i] = xx[i];
+    parameter_ratio();
+    file0 = 2;
+    ifn = 2;
+
+    std::ostringstream said;
+    std::streambuf* const out = std::cout.rdbuf(said.rdbuf());
+    std::srand(2015);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 20.0, 1);  // a few trials
+    std::cout.rdbuf(out);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+
+    const std::string text = said.str();
+    const std::size_t at = text.find("bestresult: file ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream line(text.substr(at + 17));
+    int file = 0;
+    char comma = 0;
+    ASSERT_TRUE(line >> file >> comma);
+    ASSERT_GE(file, 3) << text;
+    EXPECT_EQ(file, ifn);
+
+    int extraint = 0;
+    double extrareal = 0;
+    const double best = Problem.read(extraint, extrareal, (dir / "sdata0" / std::to_string(file)).string());
+    ASSERT_TRUE(readcomplete);
+    EXPECT_LT(best, 297.2);
+}
+
+}  // namespace
