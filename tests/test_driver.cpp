@@ -13,6 +13,8 @@
 #include "state.h"
 #include "stiffbridge.h"
 
+#include "measured_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,16 +80,6 @@ std::vector<int> Recorder::flags;
 std::vector<int> Recorder::script;
 double Recorder::burn = 0;
 double Recorder::scratch[N$];
-
-void cleardata()
-{
-    Ldistr& h = horse;
-    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) std::memset(a, 0, sizeof *a);
-    for (auto* a : {&h.emgl, &h.emsorb, &h.emfru, &h.emgly, &h.emgly14, &h.emgly36}) std::memset(a, 0, sizeof *a);
-    std::memset(h.emlac, 0, sizeof h.emlac);
-    std::memset(h.emglu25, 0, sizeof h.emglu25);
-    std::memset(h.emglu24, 0, sizeof h.emglu24);
-}
 
 class Driver : public testing::Test {
 protected:

@@ -11,6 +11,8 @@
 #include "scales.h"
 #include "state.h"
 
+#include "measured_data.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -27,16 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 int (*const realsolver)(double) = intervalsolver;
-
-void cleardata()
-{
-    Ldistr& h = horse;
-    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) std::memset(a, 0, sizeof *a);
-    for (auto* a : {&h.emgl, &h.emsorb, &h.emfru, &h.emgly, &h.emgly14, &h.emgly36}) std::memset(a, 0, sizeof *a);
-    std::memset(h.emlac, 0, sizeof h.emlac);
-    std::memset(h.emglu25, 0, sizeof h.emglu25);
-    std::memset(h.emglu24, 0, sizeof h.emglu24);
-}
 
 // Every measured mass-isotopomer entry k of sampling time t gets the mean
 // mean(t, k), the SD used 0.07 and the SD as read 0.05.

@@ -13,6 +13,8 @@
 #include "scales.h"
 #include "state.h"
 
+#include "measured_data.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -60,16 +62,6 @@ struct Stepper {
 std::vector<double> Stepper::lengths;
 std::vector<int> Stepper::script;
 double Stepper::scratch[N$];
-
-void cleardata()
-{
-    Ldistr& h = horse;
-    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) std::memset(a, 0, sizeof *a);
-    for (auto* a : {&h.emgl, &h.emsorb, &h.emfru, &h.emgly, &h.emgly14, &h.emgly36}) std::memset(a, 0, sizeof *a);
-    std::memset(h.emlac, 0, sizeof h.emlac);
-    std::memset(h.emglu25, 0, sizeof h.emglu25);
-    std::memset(h.emglu24, 0, sizeof h.emglu24);
-}
 
 std::vector<std::string> lines(const fs::path& path)
 {
