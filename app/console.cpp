@@ -3,6 +3,7 @@
 
 #include "parray.h"
 #include "runstate.h"
+#include "state.h"
 
 #include <cerrno>
 #include <climits>
@@ -117,4 +118,12 @@ bool read_real_number(double& value)
     }
     value = v;
     return true;
+}
+
+bool state_size_matches(int nn, std::ostream& out)
+{
+    if (nn == N$) return true;
+    out << "Warning Nn( " << nn << " ) is not equal to N$(" << N$ << "), please change N$ to" << nn
+        << " and recompile using the make file" << std::endl;
+    return false;
 }

@@ -2,6 +2,8 @@
 // prompt and the reading of answers.
 #pragma once
 
+#include <iosfwd>
+
 // Creates the output directories output/, output/kin/ and iden/ when they are
 // missing, and reports a missing parameter-set directory sdata0/.
 void prepare_directories();
@@ -25,3 +27,7 @@ bool read_whole_number(int& value);
 
 // The same for a real number; only finite numbers are accepted.
 bool read_real_number(double& value);
+
+// Compares the state size laid out by the model object with the compiled one;
+// on a mismatch writes the warning that asks for a rebuild and returns false.
+bool state_size_matches(int nn, std::ostream& out);

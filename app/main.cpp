@@ -13,11 +13,7 @@
 int main()
 {
     std::cout << "Welcome to Nerivo" << std::endl << std::endl;
-    if (Nn != N$) {
-        std::cout << "Warning Nn( " << Nn << " ) is not equal to N$(" << N$ << "), please change N$ to" << Nn
-                  << " and recompile using the make file" << std::endl;
-        return 0;
-    }
+    if (!state_size_matches(Nn, std::cout)) return 0;
     std::cout.precision(6);
 
     prepare_directories();

@@ -2,6 +2,7 @@
 // directory with a scripted standard input.
 #include "run_program.h"
 
+#include "console.h"
 #include "metabolites.h"
 #include "parameters.h"
 #include "reactions.h"
@@ -270,6 +271,17 @@ TEST_F(Console, FileThatCannotBeLoadedIsReportedAndThePromptAskedAgain)
         << r.out;
     EXPECT_EQ(count(r.out, "Running simulation...\n"), 3);
     EXPECT_EQ(lines_of(dir_ / "sdata0/0").at(441), "set 1");
+}
+
+TEST(SizeCheck, MismatchAsksForARebuildWithTheThreeSizes)
+{
+    std::ostringstream out;
+    EXPECT_FALSE(state_size_matches(2016, out));
+    EXPECT_EQ(out.str(),
+              "Warning Nn( 2016 ) is not equal to N$(2015), please change N$ to2016 and recompile using the make file\n");
+    std::ostringstream quiet;
+    EXPECT_TRUE(state_size_matches(2015, quiet));
+    EXPECT_EQ(quiet.str(), "");
 }
 
 }  // namespace
