@@ -313,7 +313,8 @@ void Aldolase::getfluxes(double* out, double fbp, double gap, double dhap, doubl
     const double w3 = k1 * k2 * b + km3 * a * b + k4 * km5 * a;
     const double w4 = km5 * (k3 + km4) * a + k1 * k2 * km4 + km3 * km4 * a + km1 * km2 * km5;
 
-    const double scale = e0 / (w1 + w2 + w3 + w4);
+    const double sum = w1 + w2 + w3 + w4;
+    const double scale = sum > 0 ? e0 / sum : 0.0;
     const double x1 = w1 * scale, x2 = w2 * scale, x3 = w3 * scale, x4 = w4 * scale;
 
     const double J1 = k1 * x1, Jm1 = km1 * x2, J2 = k2 * x2, Jm2 = km2 * x3, J3 = k3 * x3,
@@ -329,16 +330,39 @@ void Aldolase::getfluxes(double* out, double fbp, double gap, double dhap, doubl
     kr[8] = J5;
     kr[9] = Jm5;
 
-    const double den = (Jm5 + Jm4) * (J1 * J2 + J1 * Jm3 + Jm2 * Jm3) + Jm5 * J4 * (J1 + Jm2);
+    // The FBP cycle E -> E.FBP -> E.DHAP -> E and the F1P cycle E -> E.F1P ->
+    // E.DHAP -> E, each as the denominator of its one-way completion.
+    const double x = J1 * J2 + J1 * Jm3 + Jm2 * Jm3;
+    const double den = (Jm5 + Jm4) * x + Jm5 * J4 * (J1 + Jm2);
 
-    out[0] = (Jm5 + Jm4) * J1 * J2 * J3 / den;   // FBP -> DHAP + GAP
-    out[1] = (Jm5 + Jm4) * Jm1 * Jm2 * Jm3 / den;  // DHAP + GAP -> FBP
-    out[2] = (J1 + Jm2) * Jm5 * J4 * J3 / den;   // F1P -> DHAP + GA
-    out[3] = (J1 + Jm2) * Jm3 * Jm4 * J5 / den;  // DHAP + GA -> F1P
-    out[4] = J1 * J2 * Jm4 * J5 / den;           // FBP + GA -> F1P + GAP
-    out[5] = Jm5 * J4 * Jm2 * Jm1 / den;         // F1P + GAP -> FBP + GA
-    // Exchanges: one-way flux from the hexose to E.DHAP and its aldose, less the
-    // completed reactions that start from the same hexose.
-    out[6] = J1 * J2 / (J1 + Jm2) - out[0] - out[4];  // FBP <-> GAP
-    out[7] = Jm5 * J4 / (J4 + J5) - out[2] - out[5];  // F1P <-> GA
+    if (den > 0) {
+        out[0] = (Jm5 + Jm4) * J1 * J2 * J3 / den;   // FBP -> DHAP + GAP
+        out[1] = (Jm5 + Jm4) * Jm1 * Jm2 * Jm3 / den;  // DHAP + GAP -> FBP
+        out[2] = (J1 + Jm2) * Jm5 * J4 * J3 / den;   // F1P -> DHAP + GA
+        out[3] = (J1 + Jm2) * Jm3 * Jm4 * J5 / den;  // DHAP + GA -> F1P
+        out[4] = J1 * J2 * Jm4 * J5 / den;           // FBP + GA -> F1P + GAP
+        out[5] = Jm5 * J4 * Jm2 * Jm1 / den;         // F1P + GAP -> FBP + GA
+        // Exchanges: one-way flux from the hexose to E.DHAP and its aldose, less
+        // the completed reactions that start from the same hexose.
+        out[6] = J1 * J2 / (J1 + Jm2) - out[0] - out[4];  // FBP <-> GAP
+        out[7] = Jm5 * J4 / (J4 + J5) - out[2] - out[5];  // F1P <-> GA
+        return;
+    }
+
+    // A branch that nothing enters (no F1P and no glyceraldehyde, or no FBP and
+    // no GAP) leaves the other as a single cycle: the general quotients are 0/0
+    // there, and their limit is the one-way completion of that cycle. With
+    // both branches closed, or no enzyme, nothing moves.
+    auto ratio = [](double n, double d) { return d > 0 ? n / d : 0.0; };
+    for (int i = 0; i < 8; i++) out[i] = 0;
+    if (Jm5 == 0 && Jm4 == 0) {
+        out[0] = ratio(J1 * J2 * J3, x);
+        out[1] = ratio(Jm1 * Jm2 * Jm3, x);
+        out[6] = ratio(J1 * J2, J1 + Jm2) - out[0];
+    } else if (J1 == 0 && Jm2 == 0) {
+        const double y = Jm5 * J4 + Jm5 * Jm3 + Jm4 * Jm3;
+        out[2] = ratio(Jm5 * J4 * J3, y);
+        out[3] = ratio(Jm3 * Jm4 * J5, y);
+        out[7] = ratio(Jm5 * J4, J4 + J5) - out[2];
+    }
 }

@@ -548,6 +548,45 @@ TEST(Aldolase, FluxesScaleWithEnzymeAndRateConstant)
     }
 }
 
+TEST(Aldolase, ClosedBranchGivesTheLimitOfTheOpenOne)
+{
+    // Without F1P and glyceraldehyde (or without FBP and GAP) the general
+    // quotients are 0/0; the fluxes are then the limit of those of a nearly
+    // closed branch, and every output is finite.
+    Random rnd(34);
+    for (int trial = 0; trial < 50; trial++) {
+        const double e0 = rnd(0.01, 10), k = rnd(0.01, 10);
+        AlConc c = randomAlConc(rnd, 0.01, 10);
+        for (const auto& [a, b] : {std::pair<int, int>{F1P, GA}, std::pair<int, int>{FBP, lGAP}}) {
+            AlConc closed = c, nearly = c;
+            closed[a] = closed[b] = 0;
+            nearly[a] = nearly[b] = 1e-12;
+            const AlRun z = runAl(e0, k, closed), n = runAl(e0, k, nearly);
+            double size = 0;
+            for (int i = 0; i < 6; i++) size = std::max(size, std::fabs(n.out[i]));
+            for (int i = 0; i < 8; i++) {
+                ASSERT_TRUE(std::isfinite(z.out[i])) << trial << " out " << i;
+                EXPECT_NEAR(z.out[i], n.out[i], 1e-6 * (size + std::fabs(n.out[i]))) << trial << " out " << i;
+            }
+            // The closed branch carries nothing.
+            const int quiet[] = {2, 3, 4, 5, 7, 0, 1, 4, 5, 6};
+            for (int i : a == F1P ? std::vector<int>(quiet, quiet + 5) : std::vector<int>(quiet + 5, quiet + 10))
+                EXPECT_EQ(z.out[i], 0.0) << trial << " out " << i;
+        }
+        if (HasFailure()) break;
+    }
+    // Both branches closed, or no enzyme: nothing moves.
+    for (const AlConc& c : {AlConc{0, 0, 1, 0, 0}, AlConc{0, 0, 0, 0, 0}}) {
+        const AlRun r = runAl(1, 1, c);
+        for (int i = 0; i < 8; i++) EXPECT_EQ(r.out[i], 0.0) << i;
+    }
+    AlRun none{};
+    double p[2] = {0, 1};
+    none.al.setk2(p);
+    none.al.getfluxes(none.out, 1, 1, 1, 1, 1);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(none.out[i], 0.0) << i;
+}
+
 // ---------------------------------------------------------------------------
 // Hand-over of the parameter vector
 // ---------------------------------------------------------------------------
