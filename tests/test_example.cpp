@@ -1,6 +1,7 @@
 // The bundled example: the program evaluates its two parameter sets at start-up
 // and in task 0, and the annealing improves on the worse set.
 #include "run_program.h"
+#include "scratch_dir.h"
 
 #include "analis.h"
 #include "concentrations.h"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -20,6 +22,7 @@ namespace {
 // A fresh copy of the example to work in.
 class Example : public testing::Test {
 protected:
+    std::unique_ptr<ScratchDir> scratch;
     fs::path dir;
 
     void SetUp() override
@@ -29,14 +32,10 @@ protected:
 #endif
         const fs::path examples = NERIVO_EXAMPLES;
         ASSERT_TRUE(fs::exists(examples / "sdata0" / "1")) << examples;
-        char pattern[] = "/tmp/nerivo-example-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = std::make_unique<ScratchDir>("example");
+        ASSERT_TRUE(scratch->made());
+        dir = scratch->path;
         fs::copy(examples, dir, fs::copy_options::recursive);
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) fs::remove_all(dir);
     }
 };
 

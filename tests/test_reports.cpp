@@ -12,8 +12,11 @@
 #include "state.h"
 
 #include "measured_data.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -157,7 +160,7 @@ TEST_F(ReportRows, ListingComparesEverySeriesWithTheGivenSamplingTime)
 // by one per second.
 class ReportsOfARun : public testing::Test {
 protected:
-    fs::path home, dir;
+    std::unique_ptr<ScratchDir> scratch;
     static int grow(double seconds)
     {
         yy[horse.egluc.ind] += seconds;
@@ -165,11 +168,8 @@ protected:
     }
     void SetUp() override
     {
-        home = fs::current_path();
-        char pattern[] = "/tmp/nerivo-reports-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
+        scratch = std::make_unique<ScratchDir>("reports", true);
+        ASSERT_TRUE(scratch->made());
         fs::create_directories("output/kin");
         for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
         for (int i = 0; i < numx; i++) xx[i] = xinit1[i] = 1.0;
@@ -186,9 +186,7 @@ protected:
         intervalsolver = realsolver;
         fulloutput = 0;
         conditionflag = 0;
-        fs::current_path(home);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        scratch.reset();
     }
     void times(const std::vector<double>& texp)
     {

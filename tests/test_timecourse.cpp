@@ -14,8 +14,11 @@
 #include "state.h"
 
 #include "measured_data.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -93,15 +96,12 @@ double number(const std::string& field)
 
 class TimeCourse : public testing::Test {
 protected:
-    fs::path home, dir;
+    std::unique_ptr<ScratchDir> scratch;
 
     void SetUp() override
     {
-        home = fs::current_path();
-        char pattern[] = "/tmp/nerivo-timecourse-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
+        scratch = std::make_unique<ScratchDir>("timecourse", true);
+        ASSERT_TRUE(scratch->made());
         fs::create_directories("output/kin");
 
         for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
@@ -125,9 +125,7 @@ protected:
         intervalsolver = realsolver;
         fulloutput = 0;
         numb = 0;
-        fs::current_path(home);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        scratch.reset();
     }
 
     // Sampling times in seconds; the glucose measured at each is what the
@@ -442,9 +440,9 @@ TEST(TimeCourseProgram, TaskOneWritesTheWholeTimeCourseOfEachExperiment)
     if (!fs::exists(examples / "sdata0" / "1") || !fs::exists(examples / "edata" / "eb"))
         GTEST_SKIP() << "the bundled example is not in " << examples;
 
-    char pattern[] = "/tmp/nerivo-task1-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const ScratchDir scratch("task1");
+    ASSERT_TRUE(scratch.made());
+    const fs::path dir = scratch.path;
     fs::copy(examples, dir, fs::copy_options::recursive);
 
     // Line 2 of each data file: the sampling times in minutes, ended by -1.
@@ -519,9 +517,6 @@ TEST(TimeCourseProgram, TaskOneWritesTheWholeTimeCourseOfEachExperiment)
     ASSERT_GT(objective, 0);
     // Stepping by seconds restarts the solver where the plain run does not.
     EXPECT_NEAR(objective, startup, 1e-3 * startup);
-
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace
