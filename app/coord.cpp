@@ -11,6 +11,7 @@
 #include "console.h"
 #include "objective.h"
 #include "parray.h"
+#include "processor_clock.h"
 #include "runstate.h"
 #include "ties.h"
 
@@ -28,7 +29,9 @@
 
 namespace {
 
-double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+// Processor seconds of this process and of the experiment processes of its
+// evaluations.
+double processor_seconds() { return static_cast<double>(processor_microseconds()) / 1e6; }
 
 }  // namespace
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-int solve_on_horse(double seconds) { return horse.solverdlsodes(seconds); }
-
 // Squared z-score of a model value against a measured record {mean, SD used}.
 double term(const double* record, double x)
 {
@@ -37,7 +35,9 @@ double miterms(const Metab<N>& s, const double (&records)[W][3], int last)
 
 }  // namespace
 
-int (*intervalsolver)(double seconds) = solve_on_horse;
+int solver_interval(double seconds) { return horse.solverdlsodes(seconds); }
+
+int (*intervalsolver)(double seconds) = solver_interval;
 
 void Ldistr::calcout()
 {

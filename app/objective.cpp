@@ -3,56 +3,97 @@
 #include "objective.h"
 
 #include "concentrations.h"
+#include "driver.h"
+#include "experiment_process.h"
 #include "ldistr.h"
+#include "ordering_cache.h"
+#include "processor_clock.h"
 #include "reports.h"
 #include "runstate.h"
 
-#include <ctime>
 #include <iostream>
+#include <memory>
+#include <string>
 
 namespace {
 
-// Processor time of the process in microseconds.
-long processor_microseconds() { return static_cast<long>(static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC); }
+struct Experiment {
+    const char* path;
+    const char* label;
+    int flag;  // conditionflag while it runs
+};
+const Experiment experiments[3] = {{"edata/ea1", "A1", 0}, {"edata/ea2", "A2", 0}, {"edata/eb", "B", 1}};
 
-// One experiment: its data file, then the run from the initial concentrations.
+const double failed = 9999999.0;
+
+// An experiment whose process ended without its result counts as failed.
+double lost(int number, const std::string& why)
+{
+    const Experiment& e = experiments[number - 1];
+    conditionflag = e.flag;
+    if (horse.readExp(e.path))
+        std::cout << "Experiment " << e.label << ": its process " << why << "; the experiment counts as failed"
+                  << std::endl;
+    if (fulloutput == 1) std::cout << e.label << std::endl;
+    return failed;
+}
+
+}  // namespace
+
 // An experiment whose data file cannot be read counts as failed, as a failed
 // solver run does; its reader has said what is wrong. With full output the
 // experiment's label follows, then the report texts of its run (none when it
 // did not run: the texts held would be another experiment's). The texts of the
 // last experiment are printed without a line break between them.
-double experiment(const char* path, int exper, const char* label, bool last)
+double experiment(int number)
 {
-    const bool read = horse.readExp(path);
-    double criterion = 9999999.0;
+    const Experiment& e = experiments[number - 1];
+    conditionflag = e.flag;
+    const bool read = horse.readExp(e.path);
+    double criterion = failed;
     if (read) {
         for (int i = 0; i < numx; i++) xx[i] = xinit1[i];
-        criterion = horse.integrbs(exper);
+        criterion = horse.integrbs(number);
     }
     if (fulloutput == 1) {
-        std::cout << label << std::endl;
+        std::cout << e.label << std::endl;
         if (read) {
             std::cout << foc;
-            if (!last) std::cout << std::endl;
+            if (number != 3) std::cout << std::endl;
             std::cout << fol << std::endl;
         }
     }
     return criterion;
 }
 
-}  // namespace
-
 double solve()
 {
     conditionflag = 0;
     ts = processor_microseconds();
 
-    double sum = experiment("edata/ea1", 1, "A1", false);
-    sum += experiment("edata/ea2", 2, "A2", false);
-    conditionflag = 1;
-    sum += experiment("edata/eb", 3, "B", true);
+    // Experiments A2 and B run in processes of their own while A1 runs here;
+    // then they are run here from their records, in order. Only the solver
+    // itself is worth spreading: a stand-in solver keeps everything here.
+    std::unique_ptr<ExperimentProcess> process[3];
+    if (experiments_in_processes && intervalsolver == solver_interval) {
+        ordering_cache_prepare();
+        for (int number = 2; number <= 3; number++)
+            process[number - 1] = std::make_unique<ExperimentProcess>(experiment, number);
+    }
+
+    double criterion[3];
+    for (int number = 1; number <= 3; number++) {
+        ExperimentProcess* p = process[number - 1].get();
+        std::string why;
+        if (p == nullptr || !p->started())
+            criterion[number - 1] = experiment(number);
+        else if (p->collect(why))
+            criterion[number - 1] = p->replay(experiment);
+        else
+            criterion[number - 1] = lost(number, why);
+    }
 
     tf = (processor_microseconds() - ts) / 1000000;
     if (tf == 0) tf = 1;
-    return sum;
+    return (criterion[0] + criterion[1]) + criterion[2];
 }

@@ -5,6 +5,11 @@
 // Sum of the fit criteria of experiments A1, A2 and B for Problem; sets tf.
 double solve();
 
+// One experiment of the objective, 1, 2 or 3 for A1, A2 or B: its data file
+// read, the run from the initial concentrations, with full output its label and
+// report texts; its criterion, 9999999 when it failed.
+double experiment(int number);
+
 // Start-up evaluation: "Running simulation...", load sdata0/<file0>, take its
 // concentrations as the initial ones, apply the ties, evaluate, save sdata0/0.
 void startup_evaluation();

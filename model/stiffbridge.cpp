@@ -3,6 +3,7 @@
 #include "stiffbridge.h"
 
 #include "ldistr.h"
+#include "ordering_cache.h"
 #include "state.h"
 
 #include <cstdarg>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace {
 // The right-hand side works on copies, never on the solver's own arrays.
@@ -26,6 +28,8 @@ void model$(int const&, double const&, double const* y, double* ydot)
     horse.distrkinetic(rhs_state, rhs_deriv);
     std::memcpy(ydot, rhs_deriv, sizeof rhs_deriv);
 }
+
+const double* model_state() { return rhs_state; }
 
 void jaco(int const&, double const&, double const*, int const&, int const&, double**, int const&) {}
 
@@ -85,4 +89,19 @@ extern "C" void xerrwd_(const char* msg, const int* nmes, const int* nerr, const
     if (*nr == 1) std::printf("      In above message,  R1 = %.15g\n", *r1);
     if (*nr == 2) std::printf("      In above message,  R1 = %.15g   R2 = %.15g\n", *r1, *r2);
     std::fflush(stdout);
+}
+
+// ODEPACK's ordering of the sparsity structure, answered from the store of
+// orderings already computed where it can be; deSolve calls odrv_ through its
+// procedure linkage table, so this definition takes its calls, and ODEPACK's
+// own is the next one.
+extern "C" void odrv_(int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* isp, int* path, int* flag)
+{
+    static const odrv_routine odepack = reinterpret_cast<odrv_routine>(dlsym(RTLD_NEXT, "odrv_"));
+    if (odepack == nullptr) {
+        std::printf("The solver library's ordering routine odrv_ cannot be found: Nerivo ends\n");
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    cached_ordering(odepack, n, ia, ja, a, p, ip, nsp, isp, path, flag);
 }

@@ -12,6 +12,10 @@ void dlsodes_(dlsodes_f f, int const* neq, double* y, double* t, double const* t
               double const* rtol, double const* atol, int const* itask, int* istate, int const* iopt, double* rwork,
               int const* lrw, int* iwork, int const* liw, int* iwk, dlsodes_jac jac, int const* mf, double* rpar,
               int* ipar);
+
+// ODEPACK's ordering of a sparsity structure as DLSODES calls it, answered by
+// the solver bridge from the orderings already computed where it can be.
+void odrv_(int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* isp, int* path, int* flag);
 }
 
 // Right-hand-side evaluations requested by DLSODES since the start (a count for
@@ -20,5 +24,7 @@ extern long model_evaluations;
 
 // Right-hand side handed to DLSODES: evaluates horse.distrkinetic on a copy of y.
 void model$(int const& neq, double const& t, double const* y, double* ydot);
+// The copy of the state that the latest evaluation of model$ worked on.
+const double* model_state();
 // Jacobian routine handed to DLSODES; never called with method flag 222.
 void jaco(int const&, double const&, double const*, int const&, int const&, double**, int const&);

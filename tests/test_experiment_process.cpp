@@ -1,0 +1,356 @@
+// Experiments run in processes of their own and the reuse of orderings leave
+// exactly what running everything here, one experiment after the other and
+// with every ordering computed anew, leaves: every bit of the state, rates,
+// model object, report texts, time-course files and standard output.
+#include "scratch_dir.h"
+
+#include "concentrations.h"
+#include "driver.h"
+#include "experiment_process.h"
+#include "fluxes.h"
+#include "ldistr.h"
+#include "network.h"
+#include "objective.h"
+#include "ordering_cache.h"
+#include "parray.h"
+#include "processor_clock.h"
+#include "reports.h"
+#include "runstate.h"
+#include "scales.h"
+#include "state.h"
+#include "stiffbridge.h"
+#include "ties.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+std::string bytes(const T* p, std::size_t n)
+{
+    return std::string(reinterpret_cast<const char*>(p), sizeof(T) * n);
+}
+template <class T>
+std::string bytes(const T& v)
+{
+    return bytes(&v, 1);
+}
+
+std::string content(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything a run leaves that the rest of the program can see.
+struct Left {
+    std::string result, out, state, concentrations, rates, scaledrates, initialderivatives, lastevaluated;
+    std::string model, mechanisms, scales, flag, texts;
+    std::map<std::string, std::string> files;
+};
+
+void compare(const Left& a, const Left& b)
+{
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_TRUE(a.state == b.state) << "yy";
+    EXPECT_TRUE(a.concentrations == b.concentrations) << "xx";
+    EXPECT_TRUE(a.rates == b.rates) << "flx";
+    EXPECT_TRUE(a.scaledrates == b.scaledrates) << "fluxes";
+    EXPECT_TRUE(a.initialderivatives == b.initialderivatives) << "pdydt";
+    EXPECT_TRUE(a.lastevaluated == b.lastevaluated) << "state of the last evaluation";
+    EXPECT_TRUE(a.model == b.model) << "horse: data, criterion parts, distributions, views";
+    EXPECT_TRUE(a.mechanisms == b.mechanisms) << "mechanism constants";
+    EXPECT_TRUE(a.scales == b.scales) << "dt, Vi, Vm, cellmil";
+    EXPECT_EQ(a.flag, b.flag);
+    EXPECT_EQ(a.texts, b.texts);
+    ASSERT_EQ(a.files.size(), b.files.size());
+    for (const auto& [name, text] : a.files) {
+        ASSERT_EQ(b.files.count(name), 1u) << name;
+        EXPECT_TRUE(text == b.files.at(name)) << name;
+    }
+}
+
+// A fresh copy of the example with its first set loaded, as at start-up.
+class ExampleProcesses : public testing::Test {
+protected:
+    std::unique_ptr<ScratchDir> scratch;
+
+    void SetUp() override
+    {
+        const fs::path examples = NERIVO_EXAMPLES;
+        ASSERT_TRUE(fs::exists(examples / "sdata0" / "1")) << examples;
+        scratch = std::make_unique<ScratchDir>("processes");
+        ASSERT_TRUE(scratch->made());
+        fs::copy(examples, scratch->path, fs::copy_options::recursive);
+        fs::create_directories(scratch->path / "output" / "kin");
+        fs::current_path(scratch->path);
+        ASSERT_LT(Problem.read(itmp, tmp, "sdata0/1"), 1e12);
+        for (int i = 0; i < numx; i++) xinit1[i] = xx[i];
+        parameter_ratio();
+        fulloutput = 0;
+        numb = 0;
+        intervalsolver = solver_interval;
+    }
+    void TearDown() override
+    {
+        experiments_in_processes = true;
+        ordering_cache_on = true;
+        start_process = fork;
+        experiment_process_begins = nullptr;
+        fulloutput = 0;
+        scratch.reset();
+    }
+
+    // The sampling times of every experiment, in minutes.
+    void sample_at(const std::string& minutes)
+    {
+        for (const char* name : {"ea1", "ea2", "eb"}) {
+            const fs::path p = fs::path("edata") / name;
+            std::istringstream text(content(p));
+            std::ostringstream changed;
+            std::string line;
+            for (int n = 1; std::getline(text, line); n++) changed << (n == 2 ? minutes + " -1" : line) << "\n";
+            std::ofstream(p, std::ios::trunc) << changed.str();
+        }
+    }
+
+    // Sequential runs compute every ordering afresh; the others run in
+    // processes with the shared orderings.
+    static void sequential(bool on)
+    {
+        experiments_in_processes = !on;
+        ordering_cache_on = !on;
+    }
+
+    template <class Run>
+    Left run(Run&& what)
+    {
+        fs::remove_all("output/kin");
+        fs::create_directories("output/kin");
+        Left l;
+        testing::internal::CaptureStdout();
+        const double r = what();
+        l.out = testing::internal::GetCapturedStdout();
+        l.result = bytes(r);
+        l.state = bytes(yy, N$);
+        l.concentrations = bytes(xx, numx);
+        l.rates = bytes(flx, nflx);
+        l.scaledrates = bytes(fluxes, nflx);
+        l.initialderivatives = bytes(pdydt, N$);
+        l.lastevaluated = bytes(model_state(), N$);
+        l.model = bytes(horse);
+        l.mechanisms = bytes(Problem.aldomech) + bytes(Problem.tkmech) + bytes(Problem.tamech);
+        l.scales = bytes(dt) + bytes(Vi) + bytes(Vm) + bytes(cellmil);
+        l.flag = std::to_string(conditionflag);
+        l.texts = foc + "|" + fol;
+        for (const auto& f : fs::directory_iterator("output/kin")) l.files[f.path().filename()] = content(f.path());
+        return l;
+    }
+};
+
+// Three short sampling intervals, each ending between whole seconds: with full
+// output every experiment makes six solver calls, the shorter last steps of
+// its intervals among them.
+const char* const short_times = "0.02 0.04 0.0625";
+
+TEST_F(ExampleProcesses, EachExperimentReplayedLeavesWhatItsRunHereLeaves)
+{
+    sample_at(short_times);
+    fulloutput = 1;
+    for (int number = 1; number <= 3; number++) {
+        SCOPED_TRACE(number);
+        sequential(true);
+        const Left here = run([&] { return experiment(number); });
+        sequential(false);
+        const long replayed = replayed_calls, departed = departed_calls;
+        const Left there = run([&] {
+            ExperimentProcess p(experiment, number);
+            EXPECT_TRUE(p.started());
+            std::string why;
+            EXPECT_TRUE(p.collect(why)) << why;
+            return p.replay(experiment);
+        });
+        compare(here, there);
+        EXPECT_EQ(replayed_calls - replayed, 6);
+        EXPECT_EQ(departed_calls, departed);
+        ASSERT_EQ(here.files.size(), 3u);
+    }
+}
+
+TEST_F(ExampleProcesses, FullOutputObjectiveIsTheSequentialOne)
+{
+    sample_at(short_times);
+    fulloutput = 1;
+    sequential(true);
+    const Left here = run(solve);
+    sequential(false);
+    const long departed = departed_calls;
+    const Left there = run(solve);
+    compare(here, there);
+    EXPECT_EQ(departed_calls, departed);
+    EXPECT_EQ(here.files.size(), 9u);
+    // The experiments' lines in their order, each with its progress lines.
+    const std::size_t a1 = here.out.find("A1\n"), a2 = here.out.find("A2\n"), b = here.out.find("B\n");
+    ASSERT_NE(b, std::string::npos) << here.out;
+    EXPECT_LT(a1, a2);
+    EXPECT_LT(a2, b);
+}
+
+#ifndef NERIVO_SANITIZED
+TEST_F(ExampleProcesses, ObjectiveOfTheExampleIsTheSequentialOneAndReusesItsOrderings)
+{
+    sequential(true);
+    const Left here = run(solve);
+    EXPECT_EQ(here.out, "");
+    double objective = 0;
+    std::memcpy(&objective, here.result.data(), sizeof objective);
+    EXPECT_NEAR(objective, 70.75, 0.005);
+
+    sequential(false);
+    ordering_cache_clear();
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    compare(here, run(solve));
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    // The processes' processor time is the evaluation's.
+    const long children = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000000L +
+                          (after.ru_utime.tv_usec - before.ru_utime.tv_usec);
+    EXPECT_GT(children, 0);
+    EXPECT_GE(processor_microseconds() - ts, children);
+
+    // The same set again: every ordering is answered from the store.
+    const OrderingCacheCounts first = ordering_cache_counts();
+    EXPECT_GT(first.computed, 0);
+    compare(here, run(solve));
+    const OrderingCacheCounts second = ordering_cache_counts();
+    EXPECT_EQ(second.computed, first.computed);
+    EXPECT_GE(second.answered - first.answered, 9);
+}
+#endif
+
+// The failure paths on the short example, plain output.
+class FailingProcesses : public ExampleProcesses {
+protected:
+    double criterion[3] = {};
+
+    void SetUp() override
+    {
+        ExampleProcesses::SetUp();
+        sample_at(short_times);
+        sequential(true);
+        testing::internal::CaptureStdout();
+        for (int n = 1; n <= 3; n++) criterion[n - 1] = experiment(n);
+        testing::internal::GetCapturedStdout();
+        sequential(false);
+    }
+};
+
+pid_t cannot_start()
+{
+    errno = EAGAIN;
+    return -1;
+}
+
+TEST_F(FailingProcesses, ProcessThatCannotBeStartedRunsItsExperimentHere)
+{
+    sequential(true);
+    const Left here = run(solve);
+    sequential(false);
+    start_process = cannot_start;
+    const long replayed = replayed_calls;
+    compare(here, run(solve));
+    EXPECT_EQ(replayed_calls, replayed);
+}
+
+struct Lost {
+    const char* name;
+    void (*begins)(int);
+    const char* said;
+    int experiment;
+};
+
+void killed_in_a2(int number)
+{
+    if (number == 2) raise(SIGKILL);
+}
+void no_result_in_b(int number)
+{
+    if (number == 3) _exit(0);
+}
+void status_in_b(int number)
+{
+    if (number == 3) _exit(3);
+}
+
+TEST_F(FailingProcesses, ProcessWithoutResultCountsItsExperimentAsFailed)
+{
+    const Lost cases[] = {
+        {"killed", killed_in_a2, "Experiment A2: its process was ended by signal SIGKILL; the experiment counts as failed\n", 2},
+        {"no result", no_result_in_b, "Experiment B: its process returned no whole result; the experiment counts as failed\n", 3},
+        {"status", status_in_b, "Experiment B: its process ended with status 3; the experiment counts as failed\n", 3},
+    };
+    for (const Lost& c : cases) {
+        SCOPED_TRACE(c.name);
+        experiment_process_begins = c.begins;
+        testing::internal::CaptureStdout();
+        const double xi = solve();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said, c.said);
+        double expected[3] = {criterion[0], criterion[1], criterion[2]};
+        expected[c.experiment - 1] = 9999999.0;
+        EXPECT_EQ(xi, (expected[0] + expected[1]) + expected[2]);
+    }
+}
+
+double forever(int)
+{
+    for (;;) pause();
+}
+
+TEST_F(FailingProcesses, ProcessNotCollectedIsStoppedNotWaitedForEver)
+{
+    {
+        ExperimentProcess p(forever, 2);
+        ASSERT_TRUE(p.started());
+    }
+    // The destructor has stopped and reaped it: no process of ours is left.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ProcessorClock, CountsTheProcessorTimeOfWaitedProcesses)
+{
+    const long before = processor_microseconds();
+    const std::clock_t own = std::clock();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Processor time, not wall time: the same on a busy machine.
+        volatile double x = 0;
+        while (std::clock() < CLOCKS_PER_SEC / 4) x = x + 1;
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    const long counted = processor_microseconds() - before;
+    const long mine = static_cast<long>(static_cast<double>(std::clock() - own) * 1e6 / CLOCKS_PER_SEC);
+    EXPECT_GE(counted - mine, 240000);
+}
+
+}  // namespace
