@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,9 +91,12 @@ int recorded_interval(double seconds)
     return c.result;
 }
 
-// The body of an experiment process; it never returns.
-[[noreturn]] void run_recorded(double (*run)(int), int number, int record_fd, int output_fd)
+// The body of an experiment process; it never returns. It ends with the
+// process that started it: its record would serve nobody.
+[[noreturn]] void run_recorded(double (*run)(int), int number, int record_fd, int output_fd, pid_t parent)
 {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
     int status = 1;
     try {
         if (experiment_process_begins != nullptr) experiment_process_begins(number);
@@ -151,8 +155,9 @@ ExperimentProcess::ExperimentProcess(double (*run)(int), int number) : number(nu
     // Nothing written so far may be written again by the process.
     std::cout.flush();
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     pid = start_process();
-    if (pid == 0) run_recorded(run, number, record_fd, output_fd);
+    if (pid == 0) run_recorded(run, number, record_fd, output_fd, parent);
     if (pid < 0) release();
 }
 
@@ -212,7 +217,7 @@ bool ExperimentProcess::collect(std::string& why)
     return true;
 }
 
-int replayed_interval(double seconds)
+int ExperimentProcess::replayed_interval(double seconds)
 {
     const ExperimentProcess& p = *replaying;
     if (!departed && next_call < p.calls) {

@@ -64,5 +64,6 @@ private:
     long calls = 0;
 
     void release();
-    friend int replayed_interval(double seconds);
+    // The solver call of the run being replayed.
+    static int replayed_interval(double seconds);
 };
