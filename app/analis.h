@@ -27,6 +27,11 @@ public:
                       double limit, double xi0, double fac);
 };
 
+// The seed of the generator that the annealing and the re-fit draw from: the
+// calendar time mixed with the process id, so that runs started in the same
+// second (several fits in one directory) draw different trials.
+unsigned random_seed(long long calendar_seconds, long long process_id);
+
 // 1 when any of the concentrations xx is greater than limit (a NaN never
 // counts), otherwise 0.
 int checkcon(double limit);

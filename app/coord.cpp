@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -125,6 +127,27 @@ int limit_position(int value, int nfit, const char* which)
     return limited;
 }
 
+// The positions start .. end of the scan, limited to the fitted list 1 .. nfit
+// where they lie outside it. A range that holds no position of the list (a
+// start after the end, or a range wholly before or after the list) stays
+// empty, with a message, and false is returned.
+bool limit_range(int& start, int& end, int nfit)
+{
+    if (start > end) {
+        std::cout << "The starting parameter " << start << " is after the end parameter " << end
+                  << ": no parameter is scanned" << std::endl;
+        return false;
+    }
+    if (end < 1 || start > nfit) {
+        std::cout << "The parameters " << start << " to " << end << " lie outside the fitted list (1 to " << nfit
+                  << "): no parameter is scanned" << std::endl;
+        return false;
+    }
+    start = limit_position(start, nfit, "starting");
+    end = limit_position(end, nfit, "end");
+    return true;
+}
+
 std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/" + std::to_string(n); }
 
 // One trial's evaluation after its perturbation: the ties, the objective, the
@@ -136,6 +159,18 @@ struct Scored {
 Scored score_trial(double current, double elapsed, double timelimit, double T0, double Tend, double& seconds);
 
 }  // namespace
+
+unsigned random_seed(long long calendar_seconds, long long process_id)
+{
+    // The seed sequence takes each word modulo 2^32 and spreads every bit of
+    // both numbers over the seed.
+    const auto t = static_cast<unsigned long long>(calendar_seconds);
+    const auto p = static_cast<unsigned long long>(process_id);
+    std::seed_seq mix{t, t >> 32, p, p >> 32};
+    std::uint32_t seed = 0;
+    mix.generate(&seed, &seed + 1);
+    return seed;
+}
 
 int checkcon(double limit)
 {
@@ -224,12 +259,15 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
                   << std::endl;
         elapsed += seconds;
 
-        // Past the time limit the run ends at the first rejected trial. A trial
-        // that leaves the value unchanged counts as rejected there: otherwise an
-        // objective that does not respond to the fitted parameters (no data, or
-        // every experiment failing) would keep the run going for ever.
-        const bool stalled = elapsed >= timelimit && value == current;
-        if (!stalled && trial_accepted(crit, trial.lastdraw)) {
+        // Past the time limit the run ends at the first rejected trial, and
+        // there only a trial that beats the current value can be accepted. The
+        // temperature is negative past the limit and grows in size with the
+        // elapsed time, so that a worse trial would be accepted ever more
+        // surely and the chain would walk on; an unchanged value, as from an
+        // objective that does not respond to the fitted parameters (no data,
+        // or every experiment failing), does not beat it either.
+        const bool overtime = elapsed >= timelimit;
+        if ((!overtime || value < current) && trial_accepted(crit, trial.lastdraw)) {
             std::cout << "Parameters saved xi=" << value << " t= " << tf << std::endl;
             if (best > value) {
                 const int saved = Problem.write(tf, ifn, raw, 0, true);
@@ -330,8 +368,7 @@ void Analis::identifiability(double factor)
     std::cout << "Maximum DeltaChi is " << limit << std::endl;
     int start = read_position("enter starting parameter?");
     int end = read_position("enter end parameter?");
-    start = limit_position(start, nfit, "starting");
-    end = limit_position(end, nfit, "end");
+    const bool any = limit_range(start, end, nfit);
 
     double seconds = 0;
     const double xistart = evaluate(seconds);
@@ -339,7 +376,7 @@ void Analis::identifiability(double factor)
     const std::string reference = set_path(1);
     const int maxsteps = 97;
 
-    for (int k = start; k <= end && Parray::par[k] >= 0; k++) {
+    for (int k = start; any && k <= end && Parray::par[k] >= 0; k++) {
         std::cout << fitted_name(k) << std::flush;
         for (const double e : {1.0, -1.0}) {
             int extraint = 0;

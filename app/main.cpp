@@ -1,5 +1,6 @@
 // Nerivo: the console front end. Checks the state size, lets the modeller
 // choose and evaluate a parameter set, then serves the task menu.
+#include "analis.h"
 #include "console.h"
 #include "objective.h"
 #include "runstate.h"
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+
+#include <unistd.h>
 
 int main()
 {
@@ -20,7 +23,7 @@ int main()
     probe_parameter_files();
     file_prompt(true);
     startup_evaluation();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::srand(random_seed(std::time(nullptr), getpid()));
 
     int task = 0;
     for (;;) {

@@ -14,8 +14,14 @@ void annealing_task()
     double hours = 0;
     for (;;) {
         std::cout << "Desired lenght of the fitting procedure (hours)? " << std::flush;
-        if (read_real_number(hours)) break;
-        std::cout << "The length of the fitting must be a number of hours" << std::endl;
+        if (!read_real_number(hours)) {
+            std::cout << "The length of the fitting must be a number of hours" << std::endl;
+            continue;
+        }
+        // A fitting cannot last a negative time: its temperature would start
+        // above the initial one and grow. 0 (also typed as -0) runs no trial.
+        if (hours >= 0) break;
+        std::cout << "The length of the fitting must be 0 hours or more" << std::endl;
     }
     Analis analis;
     analis.annealing(0.04, 1.0, 0.0, 10, 3600 * hours, 1);

@@ -313,8 +313,11 @@ void Aldolase::getfluxes(double* out, double fbp, double gap, double dhap, doubl
     const double w3 = k1 * k2 * b + km3 * a * b + k4 * km5 * a;
     const double w4 = km5 * (k3 + km4) * a + k1 * k2 * km4 + km3 * km4 * a + km1 * km2 * km5;
 
+    // Only a weight sum of exactly 0 (no enzyme form reachable) is left out;
+    // a negative one, as from a slightly negative concentration, takes the
+    // formulas like any other.
     const double sum = w1 + w2 + w3 + w4;
-    const double scale = sum > 0 ? e0 / sum : 0.0;
+    const double scale = sum != 0 ? e0 / sum : 0.0;
     const double x1 = w1 * scale, x2 = w2 * scale, x3 = w3 * scale, x4 = w4 * scale;
 
     const double J1 = k1 * x1, Jm1 = km1 * x2, J2 = k2 * x2, Jm2 = km2 * x3, J3 = k3 * x3,
@@ -335,7 +338,7 @@ void Aldolase::getfluxes(double* out, double fbp, double gap, double dhap, doubl
     const double x = J1 * J2 + J1 * Jm3 + Jm2 * Jm3;
     const double den = (Jm5 + Jm4) * x + Jm5 * J4 * (J1 + Jm2);
 
-    if (den > 0) {
+    if (den != 0) {
         out[0] = (Jm5 + Jm4) * J1 * J2 * J3 / den;   // FBP -> DHAP + GAP
         out[1] = (Jm5 + Jm4) * Jm1 * Jm2 * Jm3 / den;  // DHAP + GAP -> FBP
         out[2] = (J1 + Jm2) * Jm5 * J4 * J3 / den;   // F1P -> DHAP + GA
@@ -353,7 +356,7 @@ void Aldolase::getfluxes(double* out, double fbp, double gap, double dhap, doubl
     // no GAP) leaves the other as a single cycle: the general quotients are 0/0
     // there, and their limit is the one-way completion of that cycle. With
     // both branches closed, or no enzyme, nothing moves.
-    auto ratio = [](double n, double d) { return d > 0 ? n / d : 0.0; };
+    auto ratio = [](double n, double d) { return d != 0 ? n / d : 0.0; };
     for (int i = 0; i < 8; i++) out[i] = 0;
     if (Jm5 == 0 && Jm4 == 0) {
         out[0] = ratio(J1 * J2 * J3, x);

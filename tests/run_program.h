@@ -24,7 +24,9 @@ struct Outcome {
 
 // Runs the program in dir with the given standard input. A program that loops
 // is stopped by the time limit (seconds) or by the amount of output it writes.
-inline Outcome run_nerivo(const fs::path& dir, const std::string& input, int seconds = 20)
+// The time limit only stops a hang: it is far longer than any run needs, also
+// on a slow or busy machine.
+inline Outcome run_nerivo(const fs::path& dir, const std::string& input, int seconds = 10 * 60)
 {
     Outcome r;
     const fs::path in = dir.parent_path() / (dir.filename().string() + ".stdin");

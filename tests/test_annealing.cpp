@@ -193,6 +193,164 @@ TEST_F(Annealing, ObjectiveThatIgnoresTheParametersStillEndsAtTheLimit)
     EXPECT_LE(evaluations, 30);
 }
 
+// Objectives for the trials past the time limit. Each falls back to a
+// constant after 2000 evaluations, which ends any run at its limit, so that a
+// run that would go on for ever shows as a failure instead of a hang.
+std::vector<double> returned;  // every value the objective gave, in order
+double recorded(double value)
+{
+    const double v = evaluations > 2000 ? 7e7 : value;
+    returned.push_back(v);
+    return v;
+}
+double worse_each_time(const double*) { return recorded(1000.0 * evaluations); }
+double better_once_then_worse(const double*) { return recorded(evaluations == 2 ? 900.0 : 1000.0 * evaluations); }
+// Up and down by up to 6 around 100, in no order.
+double noisy(const double*) { return recorded(100 + (evaluations * 7919) % 13 - 6); }
+double improving(const double* nv) { return recorded(quadratic(nv)); }
+double unchanged(const double*) { return recorded(3e7); }
+
+TEST_F(Annealing, PastTheLimitOnlyABetterTrialIsAcceptedAndTheFirstOtherEndsTheRun)
+{
+    // 1.08 s is 0.0003 hours: with evaluations of 4 s the temperature is
+    // negative from the second trial on and grows in size with the elapsed
+    // time; with a limit below 1 s it is negative from the first.
+    struct Case {
+        const char* what;
+        double (*objective)(const double*);
+        double limit, seconds;
+        int trials_past_limit;  // 0: any number
+        // Up to the limit the run keeps its course, in which a worse trial
+        // may be accepted.
+        bool worse_accepted_before_limit;
+    } cases[] = {
+        {"better once, then worse, 0.0003 h", better_once_then_worse, 1.08, 4, 2, false},
+        {"worse each time, 0.0003 h", worse_each_time, 1.08, 4, 1, false},
+        {"worse each time, 0.5 s", worse_each_time, 0.5, 1, 1, false},
+        {"worse each time, 1 min", worse_each_time, 60, 1, 1, false},
+        {"noisy, 0.0003 h", noisy, 1.08, 4, 0, false},
+        {"noisy, 0.5 s", noisy, 0.5, 1, 0, false},
+        {"noisy, 5 min", noisy, 300, 1, 0, true},
+        {"improving, 0.0003 h", improving, 1.08, 4, 0, false},
+        {"improving, 30 s", improving, 30, 1, 0, false},
+        {"unchanged, 0.0003 h", unchanged, 1.08, 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i : {1, 2, 3}) Problem.nv[i] = 1.2;
+        model = c.objective;
+        seconds_per_evaluation = c.seconds;
+        returned.clear();
+        evaluations = 0;
+        const std::size_t from = output().size();
+        std::srand(31);
+        Analis().annealing(0.04, 1.0, 0.0, 10, c.limit, 1);
+
+        if (evaluations > 2000) {
+            ADD_FAILURE() << "the run went on past its limit";
+            continue;
+        }
+        std::vector<std::string> lines;
+        std::istringstream said(output().substr(from));
+        for (std::string l; std::getline(said, l);) lines.push_back(l);
+        double current = RoundToSignificantDigits(returned.at(0), 4);
+        int trial = 0, overtime = 0;
+        bool worse_accepted = false;
+        for (std::size_t i = 0; i < lines.size(); i++) {
+            if (lines[i].rfind("lsf ", 0) != 0) continue;
+            trial++;
+            ASSERT_LT(static_cast<std::size_t>(trial), returned.size());
+            const double value = RoundToSignificantDigits(returned[trial], 4);
+            const bool accepted = i + 1 < lines.size() && lines[i + 1].rfind("Parameters saved", 0) == 0;
+            // The elapsed time after trial n is 1 + n evaluations.
+            if (1.0 + trial * c.seconds >= c.limit) {
+                overtime++;
+                if (accepted) {
+                    EXPECT_LT(value, current) << "trial " << trial << " past the limit accepted a set that is not better";
+                } else {
+                    EXPECT_EQ(i + 2, lines.size()) << "the run goes on after trial " << trial;
+                    EXPECT_EQ(lines.at(i + 1).rfind("bestresult: file ", 0), 0u);
+                }
+            } else if (accepted && value > current) {
+                worse_accepted = true;
+            }
+            if (accepted) current = value;
+        }
+        EXPECT_EQ(trial + 1, evaluations);
+        EXPECT_GE(overtime, 1);
+        if (c.trials_past_limit > 0) {
+            EXPECT_EQ(overtime, c.trials_past_limit);
+        }
+        if (c.limit <= 1 + c.seconds) {
+            EXPECT_EQ(overtime, trial) << "a trial came before the limit";
+        }
+        if (c.worse_accepted_before_limit) {
+            EXPECT_TRUE(worse_accepted);
+        }
+    }
+}
+
+TEST_F(Annealing, TaskTwoRefusesANegativeLengthAndAsksAgain)
+{
+    model = unchanged;  // a run that is not refused would end at its limit
+    const std::string prompt = "Desired lenght of the fitting procedure (hours)? ";
+    const std::string refusal = "The length of the fitting must be 0 hours or more\n";
+    struct Case {
+        const char* answers;
+        int refusals;
+    } cases[] = {
+        {"-0.000001\n0\n", 1},
+        {"-5\n-1e-9\n0\n", 2},
+        {"-1e300\n-0\n", 1},
+        {"-0\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        evaluations = 0;
+        const std::size_t from = output().size();
+        input(c.answers);
+        annealing_task();
+        const std::string said = output().substr(from);
+        std::string want;
+        for (int r = 0; r < c.refusals; r++) want += prompt + refusal;
+        want += prompt + "parameters being fitted:\n";
+        EXPECT_EQ(said.rfind(want, 0), 0u) << said;
+        // The last answer is 0 hours: the start value is reported, no trial is run.
+        EXPECT_NE(said.find("The time limit is 0: no trial is run\n"), std::string::npos) << said;
+        EXPECT_EQ(evaluations, 1);
+        EXPECT_EQ(unread_input(), "\n");
+    }
+}
+
+TEST(RandomSeed, RunsStartedInTheSameSecondDrawDifferentTrials)
+{
+    // Pairs of (calendar time, process id) that must give different seeds and
+    // different first draws: neighbouring process ids at one second, and
+    // changes of time and id that would cancel in a sum or an exclusive or.
+    const long long t = 1700000000;
+    struct Case {
+        long long time1, pid1, time2, pid2;
+    } cases[] = {
+        {t, 4242, t, 4243}, {t, 1, t, 2}, {t, 100000, t, 4194304}, {t + 1, 4242, t, 4243},
+        {t ^ 5, 4242 ^ 5, t, 4242}, {t, 4242, t + 1, 4242}, {t, 0, 0, t},
+    };
+    for (const Case& c : cases) {
+        const unsigned a = random_seed(c.time1, c.pid1), b = random_seed(c.time2, c.pid2);
+        EXPECT_NE(a, b) << c.time1 << "/" << c.pid1 << " and " << c.time2 << "/" << c.pid2;
+        std::srand(a);
+        const int first = std::rand(), second = std::rand();
+        std::srand(b);
+        EXPECT_FALSE(std::rand() == first && std::rand() == second) << c.time1 << "/" << c.pid1;
+    }
+    // The same second and process give the same seed.
+    EXPECT_EQ(random_seed(t, 4242), random_seed(t, 4242));
+    // A whole range of process ids at one second: all seeds distinct.
+    std::vector<unsigned> seeds;
+    for (long long pid = 1; pid <= 5000; pid++) seeds.push_back(random_seed(t, pid));
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end());
+}
+
 TEST_F(Annealing, ZeroHoursRunsNoTrialAndReportsTheStartValue)
 {
     Analis().annealing(0.04, 1.0, 0.0, 10, 0.0, 1);

@@ -19,6 +19,12 @@
 
 namespace {
 
+// A processor clock for the annealing that advances one second at every
+// reading: each evaluation then counts as one second, so that its time budget
+// is a number of trials, whatever the speed or the load of the machine.
+double counted_seconds = 0;
+double one_second_per_reading() { return counted_seconds += 1; }
+
 // A fresh copy of the example to work in.
 class Example : public testing::Test {
 protected:
@@ -41,7 +47,8 @@ protected:
 
 TEST_F(Example, StartUpAndTaskZeroEvaluateBothSets)
 {
-    const Outcome r = run_nerivo(dir, "1\n0\n2\n0\n1\n6\n", 120);
+    // Three evaluations of the example; the limit only stops a hang.
+    const Outcome r = run_nerivo(dir, "1\n0\n2\n0\n1\n6\n", 20 * 60);
     ASSERT_EQ(r.status, 0) << r.out;
     // The stored fit values are the program's own objectives of the two sets.
     const std::string set1 = "File saved: 0: xi=70.75; time=";
@@ -71,11 +78,17 @@ TEST_F(Example, AnnealingFromTheWorseSetSavesABetterOne)
     std::ostringstream said;
     std::streambuf* const out = std::cout.rdbuf(said.rdbuf());
     std::srand(2015);
-    Analis().annealing(0.04, 1.0, 0.0, 10, 20.0, 1);  // a few trials
+    double (*const clock)() = fit_clock;
+    fit_clock = one_second_per_reading;
+    Analis().annealing(0.04, 1.0, 0.0, 10, 6.0, 1);  // five trials before the limit
+    fit_clock = clock;
     std::cout.rdbuf(out);
     ASSERT_EQ(chdir(here.c_str()), 0);
 
     const std::string text = said.str();
+    std::size_t trials = 0;
+    for (std::size_t at = 0; (at = text.find("\nlsf ", at)) != std::string::npos; at++) trials++;
+    EXPECT_GE(trials, 5u) << text;
     const std::size_t at = text.find("bestresult: file ");
     ASSERT_NE(at, std::string::npos) << text;
     std::istringstream line(text.substr(at + 17));

@@ -3,6 +3,7 @@
 #include "analyses_fixture.h"
 #include "tasks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -175,6 +176,77 @@ TEST_F(Scan, StartAfterEndScansNothing)
     EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) p2\n3) p3\n");
     EXPECT_EQ(evaluations, 1);
     for (const char* f : {"iden/1", "iden/2", "iden/3"}) EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+TEST_F(Scan, RangeIsLimitedOnlyWhereItLeavesTheFittedListAndAnEmptyRangeStaysEmpty)
+{
+    set_fitted({1, 2, 3});
+    save_set(1, 0);
+    seconds_per_evaluation = 1000;  // each re-fit gives up soon
+    struct Case {
+        const char* answers;  // start, then end
+        std::vector<int> scanned;
+        const char* message;  // "" for none
+    } cases[] = {
+        {"1\n0\n", {}, "The starting parameter 1 is after the end parameter 0: no parameter is scanned\n"},
+        {"3\n1\n", {}, "The starting parameter 3 is after the end parameter 1: no parameter is scanned\n"},
+        {"-5\n0\n", {}, "The parameters -5 to 0 lie outside the fitted list (1 to 3): no parameter is scanned\n"},
+        {"4\n9\n", {}, "The parameters 4 to 9 lie outside the fitted list (1 to 3): no parameter is scanned\n"},
+        {"500\n600\n", {}, "The parameters 500 to 600 lie outside the fitted list (1 to 3): no parameter is scanned\n"},
+        {"0\n2\n", {1, 2}, "The starting parameter 0 is outside the fitted list (1 to 3): 1 is used\n"},
+        {"2\n9\n", {2, 3}, "The end parameter 9 is outside the fitted list (1 to 3): 3 is used\n"},
+        {"2\n2\n", {2}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        std::filesystem::remove_all("iden");
+        std::filesystem::create_directory("iden");
+        for (int n = 2; std::filesystem::remove("sdata0/" + std::to_string(n)); n++) {
+        }
+        std::filesystem::remove("output/fittedpar");
+        load(1);  // as the menu reloads the current set before the task
+        evaluations = 0;
+        const std::size_t from = output().size();
+        input(std::string("95\n") + c.answers);
+        Analis().identifiability(1.1);
+        const std::string said = output().substr(from);
+
+        EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) p2\n3) p3\n");
+        EXPECT_GE(evaluations, 1);  // the scan's start objective, in any case
+        for (int k = 1; k <= 3; k++) {
+            const bool want = std::find(c.scanned.begin(), c.scanned.end(), k) != c.scanned.end();
+            EXPECT_EQ(std::filesystem::exists("iden/" + std::to_string(k)), want) << "position " << k;
+            if (want) {
+                EXPECT_EQ(scan_lines("iden/" + std::to_string(k)).size(), 2u) << "position " << k;
+            }
+        }
+        if (c.scanned.empty()) {
+            EXPECT_EQ(evaluations, 1);
+            EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
+        }
+        if (*c.message) {
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("fitted list"), std::string::npos) << said;
+        }
+    }
+}
+
+TEST_F(Scan, RefitWithABudgetShorterThanOneEvaluationEndsAfterItsFirstTrial)
+{
+    // The re-fit's end test follows every trial, so its temperature, which
+    // falls below 0 past the limit, never governs a second trial.
+    model = [](const double*) { return 1000.0 * evaluations; };
+    seconds_per_evaluation = 4;
+    for (const double budget : {0.0, 0.5, 1.0, 1.08, 4.9}) {
+        SCOPED_TRACE(budget);
+        evaluations = 0;
+        const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, budget, 1, 1, 3.84, 0.0, 1.1);
+        EXPECT_EQ(evaluations, 2);
+        ASSERT_GE(set, 2) << output();
+        // The last trial's set is saved with its unrounded value.
+        EXPECT_EQ(load(set), 2000.0);
+    }
 }
 
 TEST_F(Scan, SetWithoutFittedParameterAsksNothing)

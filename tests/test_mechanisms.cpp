@@ -587,6 +587,129 @@ TEST(Aldolase, ClosedBranchGivesTheLimitOfTheOpenOne)
     for (int i = 0; i < 8; i++) EXPECT_EQ(none.out[i], 0.0) << i;
 }
 
+// King-Altman weights by enumeration of the spanning trees: every form other
+// than the root leaves by one of its edges, and the choice is a tree directed
+// towards the root when every form reaches the root; the weight of the root is
+// the sum of the products of the chosen edge rates.
+std::vector<double> treeWeights(int n, const std::vector<Edge>& edges)
+{
+    std::vector<double> w(n, 0.0);
+    for (int root = 0; root < n; root++) {
+        std::vector<std::size_t> pick(n, 0);  // the edge chosen by each form
+        std::vector<std::vector<std::size_t>> out(n);
+        for (std::size_t e = 0; e < edges.size(); e++) out[edges[e].from].push_back(e);
+        for (;;) {
+            double product = 1;
+            bool tree = true;
+            for (int f = 0; f < n && tree; f++) {
+                if (f == root) continue;
+                product *= edges[out[f][pick[f]]].rate;
+                int at = f;
+                for (int steps = 0; at != root && steps < n; steps++) at = edges[out[at][pick[at]]].to;
+                tree = at == root;
+            }
+            if (tree) w[root] += product;
+            int f = 0;
+            for (; f < n; f++) {
+                if (f == root) continue;
+                if (++pick[f] < out[f].size()) break;
+                pick[f] = 0;
+            }
+            if (f == n) break;
+        }
+    }
+    return w;
+}
+
+// The eight outputs by the formulas as they are written, for any signs of the
+// concentrations: the form amounts as the tree weights over their sum
+// (whatever its sign), the step fluxes, Den in its expanded form.
+std::array<double, 8> alFormulas(double e0, double k, const AlConc& c)
+{
+    const auto edges = alEdges(k, c);
+    const auto w = treeWeights(4, edges);
+    const double sum = w[0] + w[1] + w[2] + w[3];
+    double J[10];
+    for (int i = 0; i < 10; i++) J[i] = edges[i].rate * e0 * w[edges[i].from] / sum;
+    const double J1 = J[0], Jm1 = J[1], J2 = J[2], Jm2 = J[3], J3 = J[4], Jm3 = J[5], J4 = J[6], Jm4 = J[7],
+                 J5 = J[8], Jm5 = J[9];
+    const double Den = Jm5 * J2 * J1 + J4 * J1 * Jm5 + J4 * Jm5 * Jm2 + J1 * Jm5 * Jm3 + Jm5 * Jm2 * Jm3 +
+                       J2 * J1 * Jm4 + J1 * Jm3 * Jm4 + Jm3 * Jm2 * Jm4;
+    std::array<double, 8> o;
+    o[0] = (Jm5 + Jm4) * J1 * J2 * J3 / Den;
+    o[1] = (Jm5 + Jm4) * Jm1 * Jm2 * Jm3 / Den;
+    o[2] = (J1 + Jm2) * Jm5 * J4 * J3 / Den;
+    o[3] = (J1 + Jm2) * Jm3 * Jm4 * J5 / Den;
+    o[4] = J1 * J2 * Jm4 * J5 / Den;
+    o[5] = Jm5 * J4 * Jm2 * Jm1 / Den;
+    o[6] = J1 * J2 / (J1 + Jm2) - o[0] - o[4];
+    o[7] = Jm5 * J4 / (J4 + J5) - o[2] - o[5];
+    return o;
+}
+
+TEST(Aldolase, NegativeWeightSumOrDenominatorTakesTheGeneralFormulas)
+{
+    // Only an exactly closed branch (0/0) is completed as a single cycle; a
+    // slightly negative concentration leaves both branches open.
+    struct Case {
+        const char* what;
+        AlConc c;
+    } cases[] = {
+        {"Den < 0: glyceraldehyde -1e-12, no F1P", {1, 1, 1, 0, -1e-12}},
+        {"Den < 0: F1P -1e-12, no glyceraldehyde", {1, 1, 1, -1e-12, 0}},
+        {"Den < 0: glyceraldehyde -1", {1, 1, 1, 1, -1}},
+        {"weight sum < 0: FBP -1", {-1, 1, 1, 1, 1}},
+        {"weight sum < 0: FBP and GAP -1", {-1, -1, 1, 1, 1}},
+        {"weight sum < 0: FBP and GAP 1e-12, DHAP -1", {1e-12, 1e-12, -1, 1, 1}},
+    };
+    for (const Case& t : cases) {
+        const AlRun r = runAl(1, 1, t.c);
+        const std::array<double, 8> want = alFormulas(1, 1, t.c);
+        double size = 0;
+        for (int i = 0; i < 6; i++) size = std::max(size, std::fabs(want[i]));
+        size = std::max({size, std::fabs(want[6] + want[0] + want[4]), std::fabs(want[7] + want[2] + want[5])});
+        for (int i = 0; i < 8; i++) {
+            ASSERT_TRUE(std::isfinite(r.out[i])) << t.what << ", out " << i;
+            EXPECT_NEAR(r.out[i], want[i], 1e-9 * size) << t.what << ", out " << i;
+        }
+    }
+    // The formulas as written give the reference values at unit inputs.
+    const std::array<double, 8> unit = alFormulas(1, 1, {1, 1, 1, 1, 1});
+    const double reference[8] = {0.0024283,   0.00504944, 1.68925e-06, 0.000124488,
+                                 0.00345547, 9.75015e-05, 0.140159,    2.4038e-06};
+    for (int i = 0; i < 8; i++) expectSix(unit[i], reference[i], "formulas at unit inputs, out", i);
+    // Unit constants, FBP = GAP = DHAP = 1, no F1P, glyceraldehyde -1e-12.
+    const AlRun r = runAl(1, 1, {1, 1, 1, 0, -1e-12});
+    EXPECT_NEAR(r.out[0], 0.00486, 0.000005);
+    EXPECT_NEAR(r.out[1], 0.0101, 0.00005);
+    EXPECT_NEAR(r.out[6], 0.280, 0.0005);
+}
+
+TEST(Aldolase, ClosedBranchWithANegativeConcentrationGivesTheLimitOfTheOpenOne)
+{
+    // The single cycle left by a closed branch is completed whatever the sign
+    // of its weights.
+    struct Case {
+        const char* what;
+        AlConc closed, nearly;
+    } cases[] = {
+        {"no F1P and glyceraldehyde, DHAP -1", {1, 1, -1, 0, 0}, {1, 1, -1, 1e-12, 1e-12}},
+        {"no F1P and glyceraldehyde, DHAP -0.05", {1, 1, -0.05, 0, 0}, {1, 1, -0.05, 1e-12, 1e-12}},
+        {"no FBP and GAP, DHAP -1", {0, 0, -1, 1, 1}, {1e-12, 1e-12, -1, 1, 1}},
+        {"no FBP and GAP, DHAP -0.01", {0, 0, -0.01, 1, 1}, {1e-12, 1e-12, -0.01, 1, 1}},
+    };
+    for (const Case& t : cases) {
+        const AlRun z = runAl(1, 1, t.closed), n = runAl(1, 1, t.nearly);
+        double size = 0;
+        for (int i = 0; i < 8; i++) size = std::max(size, std::fabs(n.out[i]));
+        ASSERT_GT(size, 1e-6) << t.what;
+        for (int i = 0; i < 8; i++) {
+            ASSERT_TRUE(std::isfinite(z.out[i])) << t.what << ", out " << i;
+            EXPECT_NEAR(z.out[i], n.out[i], 1e-6 * size) << t.what << ", out " << i;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Hand-over of the parameter vector
 // ---------------------------------------------------------------------------
