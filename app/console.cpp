@@ -1,6 +1,7 @@
 // Console dialogue of the front end.
 #include "console.h"
 
+#include "inputfile.h"
 #include "parray.h"
 #include "runstate.h"
 #include "state.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -37,14 +37,6 @@ void discard_rest_of_line() { std::cin.ignore(std::numeric_limits<std::streamsiz
 
 std::string parameter_file_path(int n) { return "sdata0/" + std::to_string(n); }
 
-bool file_opens(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 void make_directory(const char* path)
 {
     std::error_code ec;
@@ -66,7 +58,9 @@ void prepare_directories()
 void probe_parameter_files()
 {
     int n = 1;
-    while (n < INT_MAX && file_opens(parameter_file_path(n))) n++;
+    // Only regular files count, and looking never blocks (a named pipe is not
+    // opened for reading at all).
+    while (n < INT_MAX && InputFile::check(parameter_file_path(n)) == InputFile::opened) n++;
     ifn = n - 1;
 }
 
@@ -87,7 +81,9 @@ bool load_parameter_file(int n)
     const std::string path = parameter_file_path(n);
     Problem.read(itmp, tmp, path);
     if (readcomplete) return true;
-    if (!file_opens(path)) std::cout << "Parameter-set file " << path << " cannot be opened" << std::endl;
+    // The reader has said what is wrong with a file it could open.
+    if (InputFile::check(path) == InputFile::cannot_open)
+        std::cout << "Parameter-set file " << path << " cannot be opened" << std::endl;
     return false;
 }
 
