@@ -198,12 +198,16 @@ TEST_F(Console, InvalidTasks)
     EXPECT_EQ(count(r.out, "Select task:"), 5);
 }
 
-TEST_F(Console, TaskOnePrintsTheObjectiveAndWhereTheResultsAre)
+TEST_F(Console, TaskOnePrintsTheObjectiveAndWhetherTheResultsWereSaved)
 {
+    // Without data files no experiment runs, so no time course is written,
+    // and the task must not say that the results are saved.
     sets({1});
     const Outcome r = run("1\n1\n6\n");
     EXPECT_EQ(r.status, 0);
-    const std::string done = "\nResults saved in: output/kin\n";
+    EXPECT_EQ(count(r.out, "Results saved in"), 0) << r.out;
+    const std::string done =
+        "\nResults not saved in output/kin: the time courses of 3 of the 3 experiment runs were not written\n";
     const std::size_t at = r.out.find(done);
     ASSERT_NE(at, std::string::npos) << r.out;
     // The line before it holds the objective, a number.
