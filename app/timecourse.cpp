@@ -195,6 +195,6 @@ void say_where_the_results_are(int evaluations)
     if (timecourses_saved == runs && timecourses_lost == 0)
         std::cout << "Results saved in: output/kin" << std::endl;
     else
-        std::cout << "Results not saved in output/kin: the time courses of " << runs - timecourses_saved << " of the "
-                  << runs << " experiment runs were not written" << std::endl;
+        std::cout << "Results not all saved in output/kin: the time courses of " << runs - timecourses_saved
+                  << " of the " << runs << " experiment runs were not written" << std::endl;
 }

@@ -207,7 +207,7 @@ TEST_F(Console, TaskOnePrintsTheObjectiveAndWhetherTheResultsWereSaved)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(count(r.out, "Results saved in"), 0) << r.out;
     const std::string done =
-        "\nResults not saved in output/kin: the time courses of 3 of the 3 experiment runs were not written\n";
+        "\nResults not all saved in output/kin: the time courses of 3 of the 3 experiment runs were not written\n";
     const std::size_t at = r.out.find(done);
     ASSERT_NE(at, std::string::npos) << r.out;
     // The line before it holds the objective, a number.

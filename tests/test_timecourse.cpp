@@ -476,8 +476,8 @@ TEST_P(TimeCourseTask, SaysWhetherTheTimeCoursesWereSaved)
     const int runs = 3 * t.evaluations, missing = runs - c.saved * t.evaluations;
     const std::string last =
         missing == 0 ? "Results saved in: output/kin\n"
-                     : "Results not saved in output/kin: the time courses of " + std::to_string(missing) + " of the " +
-                           std::to_string(runs) + " experiment runs were not written\n";
+                     : "Results not all saved in output/kin: the time courses of " + std::to_string(missing) +
+                           " of the " + std::to_string(runs) + " experiment runs were not written\n";
     ASSERT_GE(said.size(), last.size()) << said;
     EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
     EXPECT_EQ(said.find("Results saved in"), missing == 0 ? said.size() - last.size() : std::string::npos);
