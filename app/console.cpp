@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -122,4 +123,20 @@ bool state_size_matches(int nn, std::ostream& out)
     out << "Warning Nn( " << nn << " ) is not equal to N$(" << N$ << "), please change N$ to" << nn
         << " and recompile using the make file" << std::endl;
     return false;
+}
+
+int report_unhandled_fault()
+{
+    std::string what = "an exception of unknown type";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    for (char& c : what)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::cout.clear();
+    std::cout << std::endl << "Nerivo ends on an unexpected error: " << what << "; nothing more is saved" << std::endl;
+    return 1;
 }

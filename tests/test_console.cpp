@@ -17,8 +17,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -342,6 +344,52 @@ TEST_F(Console, TaskFourKeepsItsFilesWhenTheInputEndsAtItsQuestion)
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
     EXPECT_EQ(text_of(dir_ / "output" / "par0.txt"), "values of an earlier run\n");
     EXPECT_EQ(text_of(dir_ / "output" / "statpar0.txt"), "statistics of an earlier run\n");
+}
+
+TEST_F(Console, ExceptionThatNoOperationHandlesEndsTheProgramWithItsMessage)
+{
+#ifndef FAILING_ALLOCATION
+    GTEST_SKIP() << "the sanitizers replace the allocation functions themselves";
+#else
+    // Every large allocation fails: the first one is made while the start-up
+    // evaluation saves its set.
+    sets({1});
+    ASSERT_EQ(setenv("LD_PRELOAD", FAILING_ALLOCATION, 1), 0);
+    const Outcome r = run_nerivo(dir_, "1\n6\n", safety_net);
+    unsetenv("LD_PRELOAD");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string tail = "\nNerivo ends on an unexpected error: std::bad_alloc; nothing more is saved\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "sdata0" / "0"));
+#endif
+}
+
+TEST(UnhandledFault, IsReportedInOneLineAndEndsWithStatusOne)
+{
+    struct Case {
+        const char* what;
+        void (*fault)();
+        const char* says;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("the disk is on fire"); }, "the disk is on fire"},
+        {"memory", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {"a line break in its text", [] { throw std::logic_error("two\nlines"); }, "two lines"},
+        {"not an exception class", [] { throw 42; }, "an exception of unknown type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        int status = 0;
+        try {
+            c.fault();
+        } catch (...) {
+            status = report_unhandled_fault();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("\nNerivo ends on an unexpected error: ") + c.says + "; nothing more is saved\n");
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST(SizeCheck, MismatchAsksForARebuildWithTheThreeSizes)
