@@ -473,6 +473,16 @@ TEST_F(ParameterSetFile, OnlyARegularFileIsReadAndNothingBlocks)
     }
 }
 
+TEST_F(ParameterSetFile, FileThatCannotBeReadIsRefused)
+{
+    // /proc/self/mem is a regular file whose first page cannot be read.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    load_handmade();
+    fs::create_symlink("/proc/self/mem", "sdata0/2");
+    EXPECT_EQ(refused("sdata0/2"),
+              "Parameter-set file sdata0/2 could not be read (Input/output error); the file is not loaded\n");
+}
+
 TEST_F(ParameterSetFile, NewFileSkipsNamesTakenByWhatIsNotARegularFile)
 {
     fill_memory();

@@ -358,4 +358,20 @@ TEST_F(ReadExp, OnlyARegularFileIsReadAndNothingBlocks)
     }
 }
 
+TEST_F(ReadExp, FileThatCannotBeReadIsRefused)
+{
+    // /proc/self/mem is a regular file whose first page cannot be read.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    bool ok = false;
+    read(write(wellformed()), ok);
+    ASSERT_TRUE(ok);
+    const std::vector<char> before = snapshot();
+    const fs::path p = dir / "eb";
+    fs::create_symlink("/proc/self/mem", p);
+    EXPECT_EQ(read(p.string(), ok),
+              "Experimental data file " + p.string() + ": the file could not be read (Input/output error)\n");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(snapshot() == before);
+}
+
 }  // namespace
