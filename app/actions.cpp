@@ -7,6 +7,7 @@
 #include "parray.h"
 #include "runstate.h"
 #include "ties.h"
+#include "timecourse.h"
 
 #include <iostream>
 
@@ -53,9 +54,10 @@ void change_parameter_file()
 
 void timecourse_task()
 {
+    timecourses_saved = timecourses_lost = 0;
     fulloutput = 1;
     xi0 = solve();
     std::cout << xi0 << std::endl;
     fulloutput = 0;
-    std::cout << "Results saved in: output/kin" << std::endl;
+    say_where_the_results_are(1);
 }

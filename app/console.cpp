@@ -1,6 +1,7 @@
 // Console dialogue of the front end.
 #include "console.h"
 
+#include "inputfile.h"
 #include "parray.h"
 #include "runstate.h"
 #include "state.h"
@@ -8,8 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -37,14 +38,6 @@ void discard_rest_of_line() { std::cin.ignore(std::numeric_limits<std::streamsiz
 
 std::string parameter_file_path(int n) { return "sdata0/" + std::to_string(n); }
 
-bool file_opens(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
 void make_directory(const char* path)
 {
     std::error_code ec;
@@ -66,7 +59,9 @@ void prepare_directories()
 void probe_parameter_files()
 {
     int n = 1;
-    while (n < INT_MAX && file_opens(parameter_file_path(n))) n++;
+    // Only regular files count, and looking never blocks (a named pipe is not
+    // opened for reading at all).
+    while (n < INT_MAX && InputFile::check(parameter_file_path(n)) == InputFile::opened) n++;
     ifn = n - 1;
 }
 
@@ -87,7 +82,9 @@ bool load_parameter_file(int n)
     const std::string path = parameter_file_path(n);
     Problem.read(itmp, tmp, path);
     if (readcomplete) return true;
-    if (!file_opens(path)) std::cout << "Parameter-set file " << path << " cannot be opened" << std::endl;
+    // The reader has said what is wrong with a file it could open.
+    if (InputFile::check(path) == InputFile::cannot_open)
+        std::cout << "Parameter-set file " << path << " cannot be opened" << std::endl;
     return false;
 }
 
@@ -126,4 +123,20 @@ bool state_size_matches(int nn, std::ostream& out)
     out << "Warning Nn( " << nn << " ) is not equal to N$(" << N$ << "), please change N$ to" << nn
         << " and recompile using the make file" << std::endl;
     return false;
+}
+
+int report_unhandled_fault()
+{
+    std::string what = "an exception of unknown type";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    for (char& c : what)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::cout.clear();
+    std::cout << std::endl << "Nerivo ends on an unexpected error: " << what << "; nothing more is saved" << std::endl;
+    return 1;
 }

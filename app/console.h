@@ -31,3 +31,8 @@ bool read_real_number(double& value);
 // Compares the state size laid out by the model object with the compiled one;
 // on a mismatch writes the warning that asks for a rebuild and returns false.
 bool state_size_matches(int nn, std::ostream& out);
+
+// For the handler at the top of the program: reports the exception being
+// handled, which no operation handled where it occurred, in one line on
+// standard output and returns the status the program then ends with (1).
+int report_unhandled_fault();

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 int main()
-{
+try {
     std::cout << "Welcome to Nerivo" << std::endl << std::endl;
     if (!state_size_matches(Nn, std::cout)) return 0;
     std::cout.precision(6);
@@ -61,4 +61,8 @@ int main()
         default: std::cout << "Invalid task" << std::endl; break;
         }
     }
+} catch (...) {
+    // Whatever was not handled where it occurred ends the program here, with
+    // a non-zero status and no set written.
+    return report_unhandled_fault();
 }

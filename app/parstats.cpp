@@ -67,13 +67,6 @@ int Fit::parameterinterval(int nfiles, int ask)
         for (int j = 0; j < nflx; j++) flx$[j][i - 1] = flx[j];
     }
 
-    const std::string valuespath = "output/par" + std::to_string(inputfactor) + ".txt";
-    const std::string statspath = "output/statpar" + std::to_string(inputfactor) + ".txt";
-    std::ofstream parvalues(valuespath, std::ios::trunc);
-    std::ofstream parstats(statspath, std::ios::trunc);
-    if (!parvalues) std::cout << valuespath << " cannot be created: the parameter values are not saved" << std::endl;
-    if (!parstats) std::cout << statspath << " cannot be created: the statistics are not saved" << std::endl;
-
     std::cout << std::endl << nfiles << "Total Files" << std::endl;
     std::cout << "//////////////Parameter_Variation" << std::endl;
     double limit = 0;
@@ -81,6 +74,15 @@ int Fit::parameterinterval(int nfiles, int ask)
         limit = get_chilimit();
         std::cout << "Maximum DeltaChi is " << limit << std::endl;
     }
+
+    // The files of an earlier run are replaced only once the question is
+    // answered: an input that ends there leaves them as they are.
+    const std::string valuespath = "output/par" + std::to_string(inputfactor) + ".txt";
+    const std::string statspath = "output/statpar" + std::to_string(inputfactor) + ".txt";
+    std::ofstream parvalues(valuespath, std::ios::trunc);
+    std::ofstream parstats(statspath, std::ios::trunc);
+    if (!parvalues) std::cout << valuespath << " cannot be created: the parameter values are not saved" << std::endl;
+    if (!parstats) std::cout << statspath << " cannot be created: the statistics are not saved" << std::endl;
     parstats << "\n" << nfiles << " Files\n" << "Parameter_Variation\n";
 
     // The best set: the readable set with the smallest absolute fit value; the

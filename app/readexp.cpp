@@ -5,6 +5,7 @@
 // The file is read into a copy of the experiment held now and committed only
 // when the whole file has been read, so a missing or malformed file changes
 // nothing; its message names the file and what is wrong.
+#include "inputfile.h"
 #include "ldistr.h"
 #include "scales.h"
 
@@ -13,9 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <limits>
 #include <sstream>
 #include <string>
 
@@ -72,13 +71,20 @@ struct Malformed {
 // that is not wholly a number is refused rather than read in part.
 class Tokens {
 public:
-    explicit Tokens(std::istream& in) : in_(in) {}
+    explicit Tokens(InputFile& in) : in_(in) {}
 
     std::string word(const std::string& what)
     {
         std::string t;
-        if (!(in_ >> t)) throw Malformed{"the file ends before " + what};
-        return t;
+        switch (in_.word(t)) {
+        case InputFile::got: return t;
+        case InputFile::at_end: throw Malformed{"the file ends before " + what};
+        case InputFile::too_long:
+            throw Malformed{"a word of more than " + std::to_string(InputFile::maxword) + " characters on line " +
+                            std::to_string(in_.wordline()) + ", where " + what + " was expected"};
+        case InputFile::read_failed: break;
+        }
+        throw Malformed{"the file could not be read (" + in_.why() + ")"};
     }
 
     double number(const std::string& what)
@@ -104,10 +110,13 @@ public:
     }
 
     // Discards everything up to and including the next line feed.
-    void skipline() { in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+    void skipline() { in_.skip_line(); }
+
+    // Line of the token read last.
+    int line() const { return in_.wordline(); }
 
 private:
-    std::istream& in_;
+    InputFile& in_;
 };
 
 std::string str(double v)
@@ -156,33 +165,55 @@ void massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], in
     }
 }
 
-void parse(std::istream& file, Experiment& e)
+// A rate scale, a volume or a cell amount: a number above 0, since the rates
+// and the compartments are scaled by it (0 would make the criterion NaN).
+double positive(Tokens& in, const std::string& what)
+{
+    const double v = in.number(what);
+    if (!(v > 0)) throw Malformed{what + " is " + str(v) + "; it must be above 0"};
+    return v;
+}
+
+void parse(InputFile& file, Experiment& e)
 {
     Tokens in(file);
 
-    e.dt = in.number("the rate scale dt (line 1)");
+    e.dt = positive(in, "the rate scale dt (line 1)");
     in.skipline();
 
     // Sampling times in minutes, ended by a negative number; kept in seconds.
+    // The list may go on over several lines, so a time line that lacks its
+    // terminator runs on into the volumes: a time refused on a later line than
+    // the first one is said to be that.
     e.texp[0] = 0;
     e.ntime = 1;
+    int timeline = 0;
     for (;;) {
         const std::string which = "sampling time " + std::to_string(e.ntime);
         const double minutes = in.number(which + " or the negative number that ends the sampling times (line 2)");
+        if (e.ntime == 1) timeline = in.line();
         e.texp[e.ntime] = minutes * 60;
         if (e.texp[e.ntime] < 0) break;
+        const bool earlier = e.texp[e.ntime] < e.texp[e.ntime - 1];
+        if ((e.ntime == 5 || earlier) && in.line() != timeline)
+            throw Malformed{"no negative number ends the sampling times on line " + std::to_string(timeline) +
+                            ": the value " + str(minutes) + " on line " + std::to_string(in.line()) +
+                            " was read as " + which};
         if (e.ntime == 5) throw Malformed{"more than four sampling times before the negative number (line 2)"};
-        if (e.texp[e.ntime] < e.texp[e.ntime - 1])
-            throw Malformed{which + " (" + str(minutes) + " min) is earlier than the one before it (line 2)"};
+        if (earlier) throw Malformed{which + " (" + str(minutes) + " min) is earlier than the one before it (line 2)"};
         e.ntime++;
     }
     in.skipline();
 
-    e.Vi = in.number("the cytosolic volume Vi (line 3)");
+    e.Vi = positive(in, "the cytosolic volume Vi (line 3)");
     in.skipline();
-    e.Vm = in.number("the mitochondrial volume Vm (line 4)");
+    e.Vm = positive(in, "the mitochondrial volume Vm (line 4)");
     in.skipline();
-    for (int t = 0; t < e.ntime; t++) e.cellmil = in.number("cell count " + std::to_string(t + 1) + " (line 5)");
+    // Only the last cell count is used: it scales the outside compartment.
+    for (int t = 0; t < e.ntime; t++) {
+        const std::string which = "cell count " + std::to_string(t + 1) + " (line 5)";
+        e.cellmil = t == e.ntime - 1 ? positive(in, which + ", the last one,") : in.number(which);
+    }
     in.skipline();
     in.skipline();  // heading
 
@@ -210,9 +241,13 @@ void parse(std::istream& file, Experiment& e)
 
 bool Ldistr::readExp(const std::string& path)
 {
-    std::ifstream file(path);
-    if (!file) {
+    InputFile file(path);
+    if (file.status() == InputFile::cannot_open) {
         std::cout << "Experimental data file " << path << " cannot be opened" << std::endl;
+        return false;
+    }
+    if (file.status() == InputFile::not_regular) {
+        std::cout << "Experimental data file " << path << " is " << file.why() << ", not a regular file" << std::endl;
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "parray.h"
 #include "runstate.h"
+#include "timecourse.h"
 
 #include <iostream>
 
@@ -41,6 +42,10 @@ void parameter_variation_task()
 
 void identimecourse_task()
 {
+    // The runs are numbered 1, 2, ... in numb, which thus ends as their number.
+    numb = 0;
+    timecourses_saved = timecourses_lost = 0;
     identimecourse(0);
-    std::cout << std::endl << "Results saved in: output/kin" << std::endl;
+    std::cout << std::endl;
+    say_where_the_results_are(numb);
 }

@@ -15,6 +15,7 @@
 #include "reports.h"
 #include "runstate.h"
 #include "state.h"
+#include "timecourse.h"
 
 #include <cerrno>
 #include <cmath>
@@ -24,6 +25,10 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
+
+int timecourses_saved = 0;
+int timecourses_lost = 0;
 
 namespace {
 
@@ -38,13 +43,35 @@ struct Files {
     std::ofstream label;  // mass-isotopomer fractions of the eight measured series
 } files;
 
+// The experiments of an evaluation, by number 1, 2, 3.
+const char* const label[] = {"A1", "A2", "B"};
+const int experiments = sizeof label / sizeof label[0];
+
 std::string filename(const char* kind, int exper)
 {
-    static const char* const label[] = {"A1", "A2", "B"};
-    const std::string experiment = exper >= 1 && exper <= 3 ? label[exper - 1] : std::to_string(exper);
+    const std::string experiment = exper >= 1 && exper <= experiments ? label[exper - 1] : std::to_string(exper);
     char name[50];
     std::snprintf(name, sizeof name, "output/kin/%s%s_%i.csv", kind, experiment.c_str(), numb);
     return name;
+}
+
+// Closes the three files of an experiment and counts it as saved when each
+// was created and everything written reached it. A file that was created but
+// not written in full is said here (one not created was said by create).
+void finish(int exper)
+{
+    bool whole = true;
+    const std::pair<std::ofstream*, const char*> all[] = {
+        {&files.kin, "kin"}, {&files.kinf, "kinf"}, {&files.label, "label"}};
+    for (const auto& [f, kind] : all) {
+        const bool created = f->is_open();
+        f->close();
+        if (created && f->fail())
+            std::cout << "Time-course file " << filename(kind, exper)
+                      << " could not be written in full: its time course is incomplete" << std::endl;
+        whole = whole && !f->fail();
+    }
+    (whole ? timecourses_saved : timecourses_lost)++;
 }
 
 // Creates (truncates) one time-course file; a file that cannot be created is
@@ -159,9 +186,15 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
     writemi2(listing, it);
     fol = listing.str();
 
-    if (it == ntime - 1) {
-        files.kin.close();
-        files.kinf.close();
-        files.label.close();
-    }
+    if (it == ntime - 1) finish(exper);
+}
+
+void say_where_the_results_are(int evaluations)
+{
+    const int runs = evaluations * experiments;
+    if (timecourses_saved == runs && timecourses_lost == 0)
+        std::cout << "Results saved in: output/kin" << std::endl;
+    else
+        std::cout << "Results not all saved in output/kin: the time courses of " << runs - timecourses_saved
+                  << " of the " << runs << " experiment runs were not written" << std::endl;
 }

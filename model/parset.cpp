@@ -10,18 +10,19 @@
 
 #include "concentrations.h"
 #include "fluxes.h"
+#include "inputfile.h"
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool readcomplete = false;
@@ -48,74 +49,86 @@ struct Malformed {
     std::string what;
 };
 
-// Word reader over the whole file text that keeps the line number of each word.
+// The file could not be read (a read error, not a malformed file).
+struct Unreadable {
+    std::string why;
+};
+
+// Words of a parameter-set file with the line of each, and the messages for
+// what the file lacks where an item was expected.
 class WordReader {
 public:
-    explicit WordReader(const std::string& text) : text_(text) {}
+    explicit WordReader(InputFile& in) : in_(in) {}
 
-    // The number of the last line of the file (0 for an empty file).
-    int last_line() const
-    {
-        int n = 0;
-        for (char c : text_)
-            if (c == '\n') n++;
-        if (!text_.empty() && text_.back() != '\n') n++;
-        return n;
-    }
-
-    // Next word; what names the item expected, for the message when the file
-    // ends first.
+    // Next word; what names the item expected, for the message.
     std::string word(const std::string& what)
     {
-        skip_blanks();
-        if (pos_ >= text_.size()) throw Malformed{last_line(), "the file ends where " + what + " was expected"};
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && !is_blank(text_[pos_])) pos_++;
-        wordline_ = line_;
-        return text_.substr(start, pos_ - start);
+        std::string& w = last_;
+        switch (in_.word(w)) {
+        case InputFile::got: return w;
+        case InputFile::at_end: throw Malformed{in_.last_line(), "the file ends where " + what + " was expected"};
+        case InputFile::too_long:
+            throw Malformed{in_.wordline(), "a word of more than " + std::to_string(InputFile::maxword) +
+                                                " characters where " + what + " was expected"};
+        case InputFile::read_failed: break;
+        }
+        throw Unreadable{in_.why()};
     }
 
-    // Line of the word returned last.
-    int wordline() const { return wordline_; }
+    // Line of the word returned last, and the word.
+    int wordline() const { return in_.wordline(); }
+    const std::string& lastword() const { return last_; }
 
-    // The next word when there is one; false at the end of the file.
+    // The next word when there is one of at most maxword characters; false at
+    // the end of the file.
     bool optional_word(std::string& w)
     {
-        skip_blanks();
-        if (pos_ >= text_.size()) return false;
-        w = word("");
-        return true;
+        const InputFile::Got got = in_.word(w);
+        if (got == InputFile::read_failed) throw Unreadable{in_.why()};
+        return got == InputFile::got;
     }
 
+    // A finite number: nan, inf and what overflows a double describe no
+    // parameter, concentration or fit.
     double number(const std::string& what)
     {
         const std::string w = word(what);
         double v;
-        if (!parse_real(w, v)) throw Malformed{wordline_, what + " \"" + w + "\" is not a number"};
+        if (!parse_real(w, v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a number"};
+        finite(v, what, w);
         return v;
+    }
+
+    void finite(double v, const std::string& what, const std::string& w) const
+    {
+        if (!std::isfinite(v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a finite number"};
     }
 
     long integer(const std::string& what)
     {
         const std::string w = word(what);
         long v;
-        if (!parse_integer(w, v)) throw Malformed{wordline_, what + " \"" + w + "\" is not a whole number"};
+        if (!parse_integer(w, v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a whole number"};
         return v;
     }
 
     // Skips what is left of the line of the last word, then returns the next
-    // line whole.
+    // line whole; its line break is left as a blank before the next word.
     std::string next_whole_line(const std::string& what)
     {
-        const std::size_t nl = text_.find('\n', pos_);
-        if (nl == std::string::npos) throw Malformed{last_line(), "the file ends where " + what + " was expected"};
-        pos_ = nl + 1;
-        line_++;
-        const std::size_t end = text_.find('\n', pos_);
-        const std::size_t stop = end == std::string::npos ? text_.size() : end;
-        std::string s = text_.substr(pos_, stop - pos_);
-        pos_ = stop;  // the line break, if any, is a blank for the next word
-        return s;
+        if (!in_.skip_line()) {
+            if (in_.failed()) throw Unreadable{in_.why()};
+            throw Malformed{in_.last_line(), "the file ends where " + what + " was expected"};
+        }
+        std::string s;
+        switch (in_.rest_of_line(s)) {
+        case InputFile::got:
+        case InputFile::at_end: return s;
+        case InputFile::too_long:
+            throw Malformed{in_.line(), what + " is longer than " + std::to_string(InputFile::maxline) + " characters"};
+        case InputFile::read_failed: break;
+        }
+        throw Unreadable{in_.why()};
     }
 
     static bool parse_real(const std::string& w, double& v)
@@ -124,7 +137,7 @@ public:
         const char* s = w.c_str();
         char* end = nullptr;
         v = std::strtod(s, &end);
-        return end != s && *end == '\0';
+        return end != s && end == s + w.size();
     }
 
     static bool parse_integer(const std::string& w, long& v)
@@ -133,24 +146,12 @@ public:
         char* end = nullptr;
         errno = 0;
         v = std::strtol(s, &end, 10);
-        return end != s && *end == '\0' && errno == 0 && v >= INT_MIN && v <= INT_MAX;
+        return end != s && end == s + w.size() && errno == 0 && v >= INT_MIN && v <= INT_MAX;
     }
 
 private:
-    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-    void skip_blanks()
-    {
-        while (pos_ < text_.size() && is_blank(text_[pos_])) {
-            if (text_[pos_] == '\n') line_++;
-            pos_++;
-        }
-    }
-
-    const std::string& text_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-    int wordline_ = 0;
+    InputFile& in_;
+    std::string last_;
 };
 
 // Everything a parameter-set file supplies, read completely before any of it
@@ -170,23 +171,28 @@ struct ParameterSetFile {
     double extrareal = 0;
 };
 
-// Reads "i) name value" lines: the index word is not examined.
+// Reads "i) name value" lines: the index word is not examined. With
+// nonnegative, a value below 0 is refused.
 template <std::size_t N>
 void read_named_values(WordReader& in, const char* kind, std::array<std::string, N>& names,
-                       std::array<double, N>& values)
+                       std::array<double, N>& values, bool nonnegative = false)
 {
     for (std::size_t i = 0; i < N; i++) {
         const std::string item = std::string(kind) + " " + std::to_string(i);
         in.word("the line of " + item);
         names[i] = in.word("the name of " + item);
-        values[i] = in.number("the value of " + item);
+        const std::string what = "the value of " + item;
+        values[i] = in.number(what);
+        if (nonnegative && values[i] < 0)
+            throw Malformed{in.wordline(), what + " \"" + in.lastword() + "\" is negative: an initial " + kind +
+                                               " cannot be below 0"};
     }
 }
 
-void parse(const std::string& text, ParameterSetFile& s)
+void parse(InputFile& file, ParameterSetFile& s)
 {
-    WordReader in(text);
-    if (text.empty()) throw Malformed{0, "the file is empty"};
+    if (file.at_end_of_file()) throw Malformed{0, "the file is empty"};
+    WordReader in(file);
 
     read_named_values(in, "parameter", s.namepar, s.nv);
     for (double& v : s.nv) v = RoundToSignificantDigits(v, 6);
@@ -211,7 +217,7 @@ void parse(const std::string& text, ParameterSetFile& s)
     }
 
     s.comment = in.next_whole_line("the comment line");
-    read_named_values(in, "concentration", s.namex, s.x);
+    read_named_values(in, "concentration", s.namex, s.x, true);
     read_named_values(in, "flux", s.namef, s.f);
     s.xi = in.number("the fit value");
 
@@ -219,7 +225,10 @@ void parse(const std::string& text, ParameterSetFile& s)
     std::string w;
     if (in.optional_word(w) && WordReader::parse_integer(w, s.extraint)) {
         s.hasextraint = true;
-        if (in.optional_word(w) && WordReader::parse_real(w, s.extrareal)) s.hasextrareal = true;
+        if (in.optional_word(w) && WordReader::parse_real(w, s.extrareal)) {
+            in.finite(s.extrareal, "the number after the fit value", w);
+            s.hasextrareal = true;
+        }
     }
 }
 
@@ -239,12 +248,32 @@ std::string g6(double v)
     return buf;
 }
 
-bool file_opens(const std::string& path)
+// Opens path to replace what it holds, creating it when it is not there. Only
+// a regular file is overwritten: opening does not wait for the reader of a
+// named pipe, and the opened file is looked at again before it is emptied, in
+// case it was replaced in between. Returns the descriptor, or -1 with errno
+// set, or -1 with kind saying what path is when it is not a regular file.
+int open_to_overwrite(const std::string& path, const char*& kind)
 {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        kind = file_kind(st.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        kind = file_kind(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
 }
 
 // Writes the whole text to fd and closes it; false (with errno) on any error.
@@ -270,20 +299,24 @@ bool write_all(int fd, const std::string& text)
 double Fit::read(int& extraint, double& extrareal, const std::string& path)
 {
     readcomplete = false;
-    std::ifstream fin(path, std::ios::binary);
-    if (!fin) return 1e12;
-    const std::string text((std::istreambuf_iterator<char>(fin)), std::istreambuf_iterator<char>());
-    if (fin.bad()) {
-        std::cout << "Parameter-set file " << path << " could not be read; the file is not loaded" << std::endl;
+    InputFile file(path);
+    if (file.status() == InputFile::cannot_open) return 1e12;
+    if (file.status() == InputFile::not_regular) {
+        std::cout << "Parameter-set file " << path << " is " << file.why()
+                  << ", not a regular file; the file is not loaded" << std::endl;
         return 1e12;
     }
 
     ParameterSetFile s;
     try {
-        parse(text, s);
+        parse(file, s);
     } catch (const Malformed& m) {
         std::cout << "Parameter-set file " << path << ", line " << m.line << ": " << m.what
                   << "; the file is not loaded" << std::endl;
+        return 1e12;
+    } catch (const Unreadable& u) {
+        std::cout << "Parameter-set file " << path << " could not be read (" << u.why << "); the file is not loaded"
+                  << std::endl;
         return 1e12;
     }
 
@@ -336,7 +369,13 @@ int Fit::write(long time, int& filenum, double xi, double, bool newfile) const
     int fd = -1;
     if (!newfile) {
         path = "sdata0/" + std::to_string(number);
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const char* kind = nullptr;
+        fd = open_to_overwrite(path, kind);
+        if (kind) {
+            std::cout << "Parameter-set file " << path << " is " << kind << ", not a regular file; the set is not saved"
+                      << std::endl;
+            return -1;
+        }
     } else {
         // The first free number of the directory. The file is created
         // exclusively, so a set saved by another run in the same directory in
@@ -344,7 +383,7 @@ int Fit::write(long time, int& filenum, double xi, double, bool newfile) const
         const std::string dir = "sdata" + std::to_string(inputfactor) + "/";
         for (number = 1; number < INT_MAX; number++) {
             path = dir + std::to_string(number);
-            if (file_opens(path)) continue;
+            if (InputFile::check(path) == InputFile::opened) continue;
             fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
             if (fd >= 0 || errno != EEXIST) break;
         }

@@ -17,9 +17,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -197,12 +200,16 @@ TEST_F(Console, InvalidTasks)
     EXPECT_EQ(count(r.out, "Select task:"), 5);
 }
 
-TEST_F(Console, TaskOnePrintsTheObjectiveAndWhereTheResultsAre)
+TEST_F(Console, TaskOnePrintsTheObjectiveAndWhetherTheResultsWereSaved)
 {
+    // Without data files no experiment runs, so no time course is written,
+    // and the task must not say that the results are saved.
     sets({1});
     const Outcome r = run("1\n1\n6\n");
     EXPECT_EQ(r.status, 0);
-    const std::string done = "\nResults saved in: output/kin\n";
+    EXPECT_EQ(count(r.out, "Results saved in"), 0) << r.out;
+    const std::string done =
+        "\nResults not all saved in output/kin: the time courses of 3 of the 3 experiment runs were not written\n";
     const std::size_t at = r.out.find(done);
     ASSERT_NE(at, std::string::npos) << r.out;
     // The line before it holds the objective, a number.
@@ -271,6 +278,118 @@ TEST_F(Console, FileThatCannotBeLoadedIsReportedAndThePromptAskedAgain)
         << r.out;
     EXPECT_EQ(count(r.out, "Running simulation...\n"), 3);
     EXPECT_EQ(lines_of(dir_ / "sdata0/0").at(441), "set 1");
+}
+
+// What is not a regular file in the place of a parameter-set file: the
+// function that puts it at a path, and what the refusal calls it.
+struct NotRegular {
+    const char* kind;
+    void (*make)(const fs::path&);
+};
+const NotRegular not_regular[] = {
+    {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+    {"a named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    {"a character device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+};
+
+// Long enough for any machine; only a hang reaches it.
+const int safety_net = 600;
+
+TEST_F(Console, ProbeCountsOnlyRegularFilesAndNeverBlocks)
+{
+    for (const NotRegular& n : not_regular) {
+        SCOPED_TRACE(n.kind);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        sets({1, 3});
+        n.make(dir_ / "sdata0" / "2");
+        const Outcome r = run_nerivo(dir_, "2\n1\n6\n", safety_net);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(in_order(r.out, {prompt, "Invalid file. Valid files number are: 1\n", prompt,
+                                     "Running simulation...\n", "File saved: 0: xi=", menu}))
+            << r.out;
+    }
+}
+
+TEST_F(Console, ChosenFileThatIsNotRegularIsRefusedAndThePromptAskedAgain)
+{
+    // File 0 is always accepted at the prompt, so it is the one that reaches
+    // the reader; the save of the start-up evaluation then refuses it too.
+    for (const NotRegular& n : not_regular) {
+        SCOPED_TRACE(n.kind);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        sets({1});
+        n.make(dir_ / "sdata0" / "0");
+        const Outcome r = run_nerivo(dir_, "0\n1\n6\n", safety_net);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string file = "Parameter-set file sdata0/0 is " + std::string(n.kind) + ", not a regular file";
+        EXPECT_TRUE(in_order(r.out, {prompt, "Running simulation...\n", file + "; the file is not loaded\n", prompt,
+                                     "Running simulation...\n", file + "; the set is not saved\n", menu}))
+            << r.out;
+        EXPECT_EQ(count(r.out, "File saved"), 0) << r.out;
+    }
+}
+
+TEST_F(Console, TaskFourKeepsItsFilesWhenTheInputEndsAtItsQuestion)
+{
+    sets({1});
+    fs::create_directories(dir_ / "output");
+    std::ofstream(dir_ / "output" / "par0.txt") << "values of an earlier run\n";
+    std::ofstream(dir_ / "output" / "statpar0.txt") << "statistics of an earlier run\n";
+    const Outcome r = run_nerivo(dir_, "1\n4\n", safety_net);
+    EXPECT_EQ(r.status, 0);
+    const std::string tail = "Select confidence level % (68,95 or 99):\n\n" + ended;
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_EQ(text_of(dir_ / "output" / "par0.txt"), "values of an earlier run\n");
+    EXPECT_EQ(text_of(dir_ / "output" / "statpar0.txt"), "statistics of an earlier run\n");
+}
+
+TEST_F(Console, ExceptionThatNoOperationHandlesEndsTheProgramWithItsMessage)
+{
+#ifndef FAILING_ALLOCATION
+    GTEST_SKIP() << "the sanitizers replace the allocation functions themselves";
+#else
+    // Every large allocation fails: the first one is made while the start-up
+    // evaluation saves its set.
+    sets({1});
+    ASSERT_EQ(setenv("LD_PRELOAD", FAILING_ALLOCATION, 1), 0);
+    const Outcome r = run_nerivo(dir_, "1\n6\n", safety_net);
+    unsetenv("LD_PRELOAD");
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string tail = "\nNerivo ends on an unexpected error: std::bad_alloc; nothing more is saved\n";
+    ASSERT_GE(r.out.size(), tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "sdata0" / "0"));
+#endif
+}
+
+TEST(UnhandledFault, IsReportedInOneLineAndEndsWithStatusOne)
+{
+    struct Case {
+        const char* what;
+        void (*fault)();
+        const char* says;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("the disk is on fire"); }, "the disk is on fire"},
+        {"memory", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {"a line break in its text", [] { throw std::logic_error("two\nlines"); }, "two lines"},
+        {"not an exception class", [] { throw 42; }, "an exception of unknown type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        int status = 0;
+        try {
+            c.fault();
+        } catch (...) {
+            status = report_unhandled_fault();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("\nNerivo ends on an unexpected error: ") + c.says + "; nothing more is saved\n");
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST(SizeCheck, MismatchAsksForARebuildWithTheThreeSizes)

@@ -2,6 +2,7 @@
 // numbering of new files and the refusal of malformed files.
 #include "concentrations.h"
 #include "fluxes.h"
+#include "inputfile.h"
 #include "parray.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -133,6 +135,27 @@ protected:
         const int r = Problem.write(time, filenum, xi, 0, newfile);
         out = testing::internal::GetCapturedStdout();
         return r;
+    }
+
+    // The hand-made set as the one in memory, for a refused file to leave.
+    void load_handmade()
+    {
+        put_file("sdata0/1", join(handmade_lines()));
+        ASSERT_EQ(read("sdata0/1"), 42.5);
+    }
+    // Reads a file that must be refused: 1e12, and neither the set in memory
+    // nor the arguments for the trailing values changed. Returns what the
+    // reader said.
+    std::string refused(const std::string& path)
+    {
+        int ei = 6;
+        double er = 1.5;
+        const Snapshot before(ei, er);
+        std::string out;
+        EXPECT_EQ(read(path, out, ei, er), 1e12);
+        EXPECT_FALSE(readcomplete);
+        EXPECT_TRUE(Snapshot(ei, er) == before);
+        return out;
     }
 
     // A set in memory with recognisable values: concentrations to be written
@@ -426,6 +449,75 @@ TEST_F(ParameterSetFile, FileThatCannotBeOpenedChangesNothingSilently)
     EXPECT_TRUE(Snapshot(ei, er) == before);
 }
 
+TEST_F(ParameterSetFile, OnlyARegularFileIsReadAndNothingBlocks)
+{
+    // A named pipe without a writer would block an ordinary open, and
+    // /dev/zero never ends: both must be refused before anything is read.
+    struct Case {
+        const char* what;
+        std::function<void(const char*)> make;
+        const char* kind;
+    } cases[] = {
+        {"directory", [](const char* p) { fs::create_directory(p); }, "a directory"},
+        {"named pipe", [](const char* p) { ASSERT_EQ(mkfifo(p, 0600), 0); }, "a named pipe"},
+        {"link to /dev/zero", [](const char* p) { fs::create_symlink("/dev/zero", p); }, "a character device"},
+        {"link to /dev/null", [](const char* p) { fs::create_symlink("/dev/null", p); }, "a character device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_handmade();
+        fs::remove_all("sdata0/2");
+        c.make("sdata0/2");
+        EXPECT_EQ(refused("sdata0/2"), std::string("Parameter-set file sdata0/2 is ") + c.kind +
+                                           ", not a regular file; the file is not loaded\n");
+    }
+}
+
+TEST_F(ParameterSetFile, FileThatCannotBeReadIsRefused)
+{
+    // /proc/self/mem is a regular file whose first page cannot be read.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    load_handmade();
+    fs::create_symlink("/proc/self/mem", "sdata0/2");
+    EXPECT_EQ(refused("sdata0/2"),
+              "Parameter-set file sdata0/2 could not be read (Input/output error); the file is not loaded\n");
+}
+
+TEST_F(ParameterSetFile, NewFileSkipsNamesTakenByWhatIsNotARegularFile)
+{
+    fill_memory();
+    fs::create_directory("sdata0/1");
+    ASSERT_EQ(mkfifo("sdata0/2", 0600), 0);
+    fs::create_symlink("/dev/zero", "sdata0/3");
+    std::string out;
+    int filenum = 0;
+    EXPECT_EQ(write(5, filenum, 2.0, true, out), 4);
+    EXPECT_EQ(out, "File saved: 4: xi=2; time=5\n");
+    EXPECT_EQ(file_lines("sdata0/4").size(), 660u);
+    EXPECT_TRUE(fs::is_fifo("sdata0/2"));
+}
+
+TEST_F(ParameterSetFile, LongestWordAndCommentAndEdgeValuesAreRead)
+{
+    std::vector<std::string> l = handmade_lines();
+    const std::string name(InputFile::maxword, 'n');
+    const std::string comment(InputFile::maxline, 'c');
+    l[3] = "3) " + name + " 1e-400";  // below the smallest double: 0
+    l[441] = comment;
+    l[442] = "0) c0 0";
+    l[443] = "1) c1 -0";
+    l[522] = "1) f1 -1e300";  // fluxes may be negative
+    put_file("sdata0/1", join(l));
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_TRUE(readcomplete);
+    EXPECT_EQ(Parray::namepar[3], name);
+    EXPECT_EQ(Problem.nv[3], 0.0);
+    EXPECT_EQ(Problem.comment, comment);
+    EXPECT_EQ(xx[0], 0.0);
+    EXPECT_EQ(xx[1], 0.0);
+    EXPECT_EQ(flx[1], -1e300);
+}
+
 TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
 {
     struct Case {
@@ -435,9 +527,10 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         const char* message;    // part of the message
     };
     auto truncate = [](std::size_t n) { return [n](std::vector<std::string>& l) { l.resize(n); }; };
-    auto replace = [](std::size_t i, const char* s) { return [i, s](std::vector<std::string>& l) { l[i] = s; }; };
+    auto replace = [](std::size_t i, std::string s) { return [i, s](std::vector<std::string>& l) { l[i] = s; }; };
     std::string too_long;
     for (int i = 0; i < nNV - 1; i++) too_long += "1 ";
+    const std::string longword(InputFile::maxword + 1, 'n');
     const Case cases[] = {
         {"empty file", truncate(0), 0, "the file is empty"},
         {"ends inside the parameters", truncate(200), 200,
@@ -458,30 +551,50 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         {"ends inside the fluxes", truncate(600), 600, "the line of flux 79 was expected"},
         {"fit value missing", truncate(659), 659, "the file ends where the fit value was expected"},
         {"fit value not a number", replace(659, "best"), 660, "the fit value \"best\" is not a number"},
+        // Numbers that are not finite, anywhere in the file.
+        {"parameter nan", replace(16, "16) q16 nan"), 17, "the value of parameter 16 \"nan\" is not a finite number"},
+        {"parameter inf", replace(0, "0) q0 inf"), 1, "the value of parameter 0 \"inf\" is not a finite number"},
+        {"parameter -infinity", replace(439, "439) q439 -infinity"), 440, "\"-infinity\" is not a finite number"},
+        {"parameter overflows", replace(300, "300) q300 1e400"), 301,
+         "the value of parameter 300 \"1e400\" is not a finite number"},
+        {"concentration nan", replace(445, "3) c3 NaN"), 446,
+         "the value of concentration 3 \"NaN\" is not a finite number"},
+        {"concentration overflows", replace(520, "78) c78 1e309"), 521, "\"1e309\" is not a finite number"},
+        {"flux inf", replace(530, "9) f9 inf"), 531, "the value of flux 9 \"inf\" is not a finite number"},
+        {"flux overflows", replace(658, "137) f137 -2e308"), 659, "\"-2e308\" is not a finite number"},
+        {"fit value nan", replace(659, "nan"), 660, "the fit value \"nan\" is not a finite number"},
+        {"number after the fit value inf", replace(659, "42.5 7 inf"), 660,
+         "the number after the fit value \"inf\" is not a finite number"},
+        // Initial concentrations below 0.
+        {"negative concentration", replace(447, "5) c5 -5"), 448,
+         "the value of concentration 5 \"-5\" is negative: an initial concentration cannot be below 0"},
+        {"slightly negative concentration", replace(442, "0) c0 -1e-12"), 443,
+         "the value of concentration 0 \"-1e-12\" is negative"},
+        // Words and lines longer than any file needs.
+        {"name too long", replace(3, "3) " + longword + " 3.25"), 4,
+         "a word of more than 4096 characters where the name of parameter 3 was expected"},
+        {"value too long", replace(3, "3) q3 " + std::string(100000, '1')), 4,
+         "a word of more than 4096 characters where the value of parameter 3 was expected"},
+        {"index word too long", replace(500, longword + " c58 58.5"), 501,
+         "a word of more than 4096 characters where the line of concentration 58 was expected"},
+        {"fitted index too long", replace(440, "5 " + longword), 441,
+         "a word of more than 4096 characters where a fitted-parameter index was expected"},
+        {"comment too long", replace(441, std::string(InputFile::maxline + 1, 'c')), 442,
+         "the comment line is longer than 65536 characters"},
     };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A loaded set to compare against.
-        put_file("sdata0/1", join(handmade_lines()));
-        ASSERT_EQ(read("sdata0/1"), 42.5);
-        int ei = 6;
-        double er = 1.5;
-        const Snapshot before(ei, er);
-
+        load_handmade();
         std::vector<std::string> l = handmade_lines();
         c.spoil(l);
-        std::string text = join(l);
-        put_file("sdata0/2", text);
-        std::string out;
-        EXPECT_EQ(read("sdata0/2", out, ei, er), 1e12);
-        EXPECT_FALSE(readcomplete);
+        put_file("sdata0/2", join(l));
+        const std::string out = refused("sdata0/2");
         const std::string where = "Parameter-set file sdata0/2, line " + std::to_string(c.line) + ": ";
         EXPECT_EQ(out.rfind(where, 0), 0u) << out;
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_NE(out.find("the file is not loaded"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-        EXPECT_TRUE(Snapshot(ei, er) == before);
     }
 }
 

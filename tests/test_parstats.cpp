@@ -70,6 +70,21 @@ TEST_F(Statistics, BestIsTheReadableSetWithTheSmallestFitHoweverLarge)
     EXPECT_EQ(file_text("output/par0.txt"), values_lines("2 3    2", "2 3    2", "1 1    1"));
 }
 
+TEST_F(Statistics, SetThatIsNotARegularFileIsSkippedAsUnreadable)
+{
+    save(1, 12, 1, 1);
+    save(3, 10, 3, 3);
+    std::filesystem::create_directory("sdata0/2");
+    input("68\n");
+    EXPECT_EQ(Problem.parameterinterval(3, 1), 3);
+    EXPECT_NE(output().find("Parameter-set file sdata0/2 is a directory, not a regular file; the file is not loaded\n"),
+              std::string::npos)
+        << output();
+    EXPECT_NE(output().find("Bestfit 3 10 Maximum_Xi_Selected:11\n\n1 files selected\n"), std::string::npos)
+        << output();
+    EXPECT_EQ(file_text("output/par0.txt"), values_lines("3    3", "3    3", "1    1"));
+}
+
 TEST_F(Statistics, NoSetGivesNoBestAndNoValues)
 {
     input("95\n");

@@ -1,5 +1,6 @@
 // The reader of experimental data files: what a well-formed file fills, what it
 // leaves, and how a missing or malformed file is refused without changing anything.
+#include "inputfile.h"
 #include "ldistr.h"
 #include "scales.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -237,6 +239,21 @@ TEST_F(ReadExp, TimeZeroBeforeTheTerminatorIsASamplingTime)
     EXPECT_EQ(horse.texp[2], 3600);
 }
 
+TEST_F(ReadExp, TimesOverTwoLinesAndUnusedCellCountsOfZeroAreRead)
+{
+    // The time list is read word by word and may go on over lines; only the
+    // last cell count is used, so the others may be anything.
+    std::string text = replaced(wellformed(), "30 60 -1 minutes", "30\n60 -1 minutes");
+    text = replaced(text, "1000 1100 1200", "0 -5 1200");
+    bool ok = false;
+    EXPECT_EQ(read(write(text), ok), "");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(horse.ntime, 3);
+    EXPECT_EQ(horse.texp[2], 3600);
+    EXPECT_EQ(Vi, 1.25);
+    EXPECT_EQ(cellmil, 1200);
+}
+
 TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
 {
     const std::string good = wellformed();
@@ -268,6 +285,29 @@ TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
         {good.substr(0, good.rfind("4 t4emsorb")),
          "the file ends before a time index of the mass-isotopomer series emsorb"},
         {good.substr(0, good.size() - 8), "the file ends before standard deviation m"},
+        // Scales, volumes and the cell count that must be above 0.
+        {replaced(good, "0.5 rate", "0 rate"), "the rate scale dt (line 1) is 0; it must be above 0"},
+        {replaced(good, "0.5 rate", "-2.5 rate"), "the rate scale dt (line 1) is -2.5; it must be above 0"},
+        {replaced(good, "1.25 Vi", "0 Vi"), "the cytosolic volume Vi (line 3) is 0; it must be above 0"},
+        {replaced(good, "1.25 Vi", "-1.25 Vi"), "the cytosolic volume Vi (line 3) is -1.25; it must be above 0"},
+        {replaced(good, "0.125 Vm", "0 Vm"), "the mitochondrial volume Vm (line 4) is 0; it must be above 0"},
+        {replaced(good, "0.125 Vm", "-0.125 Vm"),
+         "the mitochondrial volume Vm (line 4) is -0.125; it must be above 0"},
+        {replaced(good, "1000 1100 1200", "1000 1100 0"),
+         "cell count 3 (line 5), the last one, is 0; it must be above 0"},
+        {replaced(good, "1000 1100 1200", "1000 1100 -1200"),
+         "cell count 3 (line 5), the last one, is -1200; it must be above 0"},
+        // A time line without its negative terminator runs on into the volumes.
+        {replaced(good, "30 60 -1 minutes", "30 60"),
+         "no negative number ends the sampling times on line 2: the value 1.25 on line 3 was read as sampling time 3"},
+        {replaced(good, "30 60 -1 minutes", "0.25 0.5 0.75 1"),
+         "no negative number ends the sampling times on line 2: the value 1.25 on line 3 was read as sampling time 5"},
+        // A word longer than any file needs.
+        {replaced(good, "glc 10", std::string(InputFile::maxword + 1, 'g') + " 10"),
+         "a word of more than 4096 characters on line 7, where the label of the concentration series ecgl was "
+         "expected"},
+        {replaced(good, "0.5 rate", std::string(1000000, '5')),
+         "a word of more than 4096 characters on line 1, where the rate scale dt (line 1) was expected"},
     };
     bool ok = true;
     const std::vector<char> before = snapshot();
@@ -288,6 +328,50 @@ TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
     read(write(good), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 3);
+}
+
+TEST_F(ReadExp, OnlyARegularFileIsReadAndNothingBlocks)
+{
+    bool ok = false;
+    read(write(wellformed()), ok);
+    ASSERT_TRUE(ok);
+    const std::vector<char> before = snapshot();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* kind;
+    } cases[] = {
+        {"directory", [](const fs::path& p) { fs::create_directory(p); }, "a directory"},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a named pipe"},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "a character device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path p = dir / "eb";
+        fs::remove_all(p);
+        c.make(p);
+        ok = true;
+        EXPECT_EQ(read(p.string(), ok),
+                  "Experimental data file " + p.string() + " is " + c.kind + ", not a regular file\n");
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(snapshot() == before);
+    }
+}
+
+TEST_F(ReadExp, FileThatCannotBeReadIsRefused)
+{
+    // /proc/self/mem is a regular file whose first page cannot be read.
+    if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    bool ok = false;
+    read(write(wellformed()), ok);
+    ASSERT_TRUE(ok);
+    const std::vector<char> before = snapshot();
+    const fs::path p = dir / "eb";
+    fs::create_symlink("/proc/self/mem", p);
+    EXPECT_EQ(read(p.string(), ok),
+              "Experimental data file " + p.string() + ": the file could not be read (Input/output error)\n");
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(snapshot() == before);
 }
 
 }  // namespace

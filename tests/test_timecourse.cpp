@@ -3,6 +3,7 @@
 // stepped.
 #include "concentrations.h"
 #include "driver.h"
+#include "objective.h"
 #include "fluxes.h"
 #include "ldistr.h"
 #include "metabolites.h"
@@ -12,6 +13,8 @@
 #include "runstate.h"
 #include "scales.h"
 #include "state.h"
+#include "tasks.h"
+#include "timecourse.h"
 
 #include "measured_data.h"
 #include "scratch_dir.h"
@@ -22,12 +25,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,6 +397,126 @@ TEST_F(TimeCourse, OnlyTheLastStepDecidesFailure)
         EXPECT_EQ(Stepper::lengths.size(), 4u);
     }
 }
+
+// Tasks 1 and 5 in process, on data files of one sampling time of 3 s and the
+// stand-in solver: they say that the results are saved only when every
+// experiment run wrote its three time-course files.
+struct TaskRun {
+    const char* name;
+    void (*run)();
+    const char* input;
+    int evaluations;  // task 5 runs set 1 twice
+};
+struct Spoil {
+    const char* what;
+    void (*spoil)(int evaluations);
+    int saved, lost;   // experiments of each evaluation
+    const char* says;  // what the run says about it
+};
+struct TaskCase {
+    TaskRun task;
+    Spoil spoil;
+};
+
+class TimeCourseTask : public TimeCourse, public testing::WithParamInterface<TaskCase> {
+protected:
+    void SetUp() override
+    {
+        TimeCourse::SetUp();
+        fs::create_directories("edata");
+        fs::create_directories("sdata0");
+        fs::create_directories("iden");
+        for (const char* name : {"ea1", "ea2", "eb"}) {
+            std::ofstream f(fs::path("edata") / name);
+            f << "1 dt\n0.05 -1 minutes\n1 Vi\n1 Vm\n1 1 cells\nheading\n"
+                 "glc 10 13 0.5 0.5\nglu 0 0 1 1\nlac 0 0 1 1\ngly 0 0 1 1\nfru 0 0 1 1\nmi\n"
+                 "Glc 1 0 w 1 0.01 1 w 1 0.01\n";
+            for (const char* series : {"Fru", "Gly", "Gly14", "Gly36", "Lac", "Glu25", "Glu24", "Sorb"})
+                f << series << " 0 1 w\n";
+        }
+        // Set 1 with one fitted parameter whose scan accepted its first step:
+        // task 5 runs set 1 as the largest and as the smallest factor.
+        for (int k = 0; k < nNV; k++) {
+            Parray::par[k] = 0;
+            Parray::namepar[k] = "p" + std::to_string(k);
+        }
+        Parray::par[0] = 2;
+        Parray::par[1] = 1;
+        Parray::par[2] = -1;
+        int n = 1;
+        testing::internal::CaptureStdout();
+        Problem.write(1, n, 5.0, 0, false);
+        testing::internal::GetCapturedStdout();
+        std::ofstream("iden/1") << "1 1.1 1 10 0.5\n";
+        oldin = std::cin.rdbuf(answers.rdbuf());
+    }
+    void TearDown() override
+    {
+        std::cin.rdbuf(oldin);
+        TimeCourse::TearDown();
+    }
+
+    std::istringstream answers;
+    std::streambuf* oldin = nullptr;
+};
+
+TEST_P(TimeCourseTask, SaysWhetherTheTimeCoursesWereSaved)
+{
+    const TaskRun& t = GetParam().task;
+    const Spoil& c = GetParam().spoil;
+    c.spoil(t.evaluations);
+    answers.str(t.input);
+    testing::internal::CaptureStdout();
+    t.run();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(timecourses_saved, c.saved * t.evaluations);
+    EXPECT_EQ(timecourses_lost, c.lost * t.evaluations);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+
+    const int runs = 3 * t.evaluations, missing = runs - c.saved * t.evaluations;
+    const std::string last =
+        missing == 0 ? "Results saved in: output/kin\n"
+                     : "Results not all saved in output/kin: the time courses of " + std::to_string(missing) +
+                           " of the " + std::to_string(runs) + " experiment runs were not written\n";
+    ASSERT_GE(said.size(), last.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
+    EXPECT_EQ(said.find("Results saved in"), missing == 0 ? said.size() - last.size() : std::string::npos);
+}
+
+void nothing(int) {}
+void no_output_directory(int) { fs::remove_all("output/kin"); }
+// Writing to /dev/full fails: the flux file of A2 of every evaluation fills up.
+void full_flux_file(int evaluations)
+{
+    for (int run = 0; run <= evaluations; run++)
+        fs::create_symlink("/dev/full", fs::path("output/kin") / ("kinfA2_" + std::to_string(run) + ".csv"));
+}
+void no_data_for_b(int) { fs::remove("edata/eb"); }
+
+std::vector<TaskCase> task_cases()
+{
+    const TaskRun tasks[] = {{"task 1", timecourse_task, "", 1}, {"task 5", identimecourse_task, "68\n", 2}};
+    const Spoil spoils[] = {
+        {"all written", nothing, 3, 0, "\nB\n"},
+        {"no output/kin", no_output_directory, 0, 3,
+         ".csv cannot be created (No such file or directory): its time course is not saved\n"},
+        {"a file that fills up", full_flux_file, 2, 1,
+         ".csv could not be written in full: its time course is incomplete\n"},
+        {"no data file for B", no_data_for_b, 2, 0, "Experimental data file edata/eb cannot be opened\n"},
+    };
+    std::vector<TaskCase> all;
+    for (const TaskRun& t : tasks)
+        for (const Spoil& c : spoils) all.push_back({t, c});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, TimeCourseTask, testing::ValuesIn(task_cases()),
+                         [](const testing::TestParamInfo<TaskCase>& p) {
+                             std::string name = std::string(p.param.task.name) + " " + p.param.spoil.what;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // With the solver itself: the stepped run makes the solver calls that a plain
 // run sampled at every step would make, so it reaches exactly the same state,
