@@ -5,6 +5,7 @@
 #include "driver.h"
 #include "state.h"
 #include "stiffbridge.h"
+#include "timecourse.h"
 
 #include <cerrno>
 #include <csignal>
@@ -103,6 +104,7 @@ int recorded_interval(double seconds)
         if (dup2(output_fd, STDOUT_FILENO) >= 0) {
             recording_fd = record_fd;
             intervalsolver = recorded_interval;
+            timecourse_files = false;
             const double criterion = run(number);
             std::cout.flush();
             std::fflush(stdout);

@@ -29,6 +29,7 @@
 
 int timecourses_saved = 0;
 int timecourses_lost = 0;
+bool timecourse_files = true;
 
 namespace {
 
@@ -130,9 +131,11 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         // The experiment begins: its files, and the report row of the initial
         // state (yy and the rates of the driver's evaluation before the loop).
         setiso(yy);
-        create(files.kin, filename("kin", exper));
-        create(files.kinf, filename("kinf", exper));
-        create(files.label, filename("label", exper));
+        if (timecourse_files) {
+            create(files.kin, filename("kin", exper));
+            create(files.kinf, filename("kinf", exper));
+            create(files.label, filename("label", exper));
+        }
 
         files.kin << "t;";
         for (int i = 0; i < numx; i++) files.kin << Parray::namex[i] << ";";

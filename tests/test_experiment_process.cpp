@@ -184,6 +184,8 @@ TEST_F(ExampleProcesses, EachExperimentReplayedLeavesWhatItsRunHereLeaves)
             EXPECT_TRUE(p.started());
             std::string why;
             EXPECT_TRUE(p.collect(why)) << why;
+            // The process writes no time course: its replay here does.
+            EXPECT_TRUE(fs::is_empty("output/kin"));
             return p.replay(experiment);
         });
         compare(here, there);
