@@ -28,6 +28,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -212,6 +213,27 @@ TEST_F(ExampleProcesses, FullOutputObjectiveIsTheSequentialOne)
     ASSERT_NE(b, std::string::npos) << here.out;
     EXPECT_LT(a1, a2);
     EXPECT_LT(a2, b);
+}
+
+TEST_F(ExampleProcesses, SolverMessagesAppearWhereTheSequentialRunPrintsThem)
+{
+    // Without a value for AMP every solver call fails at once, with its
+    // message, in every experiment.
+    sample_at(short_times);
+    xinit1[namp] = std::numeric_limits<double>::quiet_NaN();
+    fulloutput = 1;
+    sequential(true);
+    const Left here = run(solve);
+    sequential(false);
+    const long replayed = replayed_calls;
+    const Left there = run(solve);
+    compare(here, there);
+    EXPECT_EQ(replayed_calls - replayed, 12);  // A2 and B, six calls each
+    // A message in each experiment, among its progress lines.
+    for (const char* label : {"A1\n", "A2\n", "B\n"}) EXPECT_NE(here.out.find(label), std::string::npos);
+    std::size_t messages = 0;
+    for (std::size_t at = 0; (at = here.out.find("DLSODES", at)) != std::string::npos; at++) messages++;
+    EXPECT_GE(messages, 18u) << here.out;
 }
 
 #ifndef NERIVO_SANITIZED

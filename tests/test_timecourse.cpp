@@ -417,6 +417,8 @@ struct TaskCase {
     TaskRun task;
     Spoil spoil;
 };
+// Named in the test list by its task and spoiling, not by its bytes.
+void PrintTo(const TaskCase& c, std::ostream* out) { *out << c.task.name << ", " << c.spoil.what; }
 
 class TimeCourseTask : public TimeCourse, public testing::WithParamInterface<TaskCase> {
 protected:
