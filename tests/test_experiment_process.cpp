@@ -89,7 +89,7 @@ void compare(const Left& a, const Left& b)
 
 // A fresh copy of the example with its first set loaded, as at start-up.
 class ExampleProcesses : public testing::Test {
-protected:
+public:
     std::unique_ptr<ScratchDir> scratch;
 
     void SetUp() override
@@ -196,17 +196,25 @@ TEST_F(ExampleProcesses, EachExperimentReplayedLeavesWhatItsRunHereLeaves)
     }
 }
 
+// solve with full output in one process, then with the processes: both leave
+// the same, and every call of A2 and B is answered from its record.
+Left full_output_both_ways(ExampleProcesses& t)
+{
+    fulloutput = 1;
+    t.sequential(true);
+    const Left here = t.run(solve);
+    t.sequential(false);
+    const long replayed = replayed_calls, departed = departed_calls;
+    compare(here, t.run(solve));
+    EXPECT_EQ(replayed_calls - replayed, 12);  // six calls each
+    EXPECT_EQ(departed_calls, departed);
+    return here;
+}
+
 TEST_F(ExampleProcesses, FullOutputObjectiveIsTheSequentialOne)
 {
     sample_at(short_times);
-    fulloutput = 1;
-    sequential(true);
-    const Left here = run(solve);
-    sequential(false);
-    const long departed = departed_calls;
-    const Left there = run(solve);
-    compare(here, there);
-    EXPECT_EQ(departed_calls, departed);
+    const Left here = full_output_both_ways(*this);
     EXPECT_EQ(here.files.size(), 9u);
     // The experiments' lines in their order, each with its progress lines.
     const std::size_t a1 = here.out.find("A1\n"), a2 = here.out.find("A2\n"), b = here.out.find("B\n");
@@ -221,14 +229,7 @@ TEST_F(ExampleProcesses, SolverMessagesAppearWhereTheSequentialRunPrintsThem)
     // message, in every experiment.
     sample_at(short_times);
     xinit1[namp] = std::numeric_limits<double>::quiet_NaN();
-    fulloutput = 1;
-    sequential(true);
-    const Left here = run(solve);
-    sequential(false);
-    const long replayed = replayed_calls;
-    const Left there = run(solve);
-    compare(here, there);
-    EXPECT_EQ(replayed_calls - replayed, 12);  // A2 and B, six calls each
+    const Left here = full_output_both_ways(*this);
     // A message in each experiment, among its progress lines.
     for (const char* label : {"A1\n", "A2\n", "B\n"}) EXPECT_NE(here.out.find(label), std::string::npos);
     std::size_t messages = 0;
