@@ -33,7 +33,6 @@ namespace {
 struct Call {
     double seconds;
     int result;
-    int evaluated;      // 1 when the call evaluated the right-hand side
     long evaluations;   // right-hand-side evaluations made by the call
     long output_begin;  // what the solver printed: bytes of the process's standard output
     long output_end;
@@ -83,7 +82,6 @@ int recorded_interval(double seconds)
     const long evaluations = model_evaluations;
     c.result = solver_interval(seconds);
     c.evaluations = model_evaluations - evaluations;
-    c.evaluated = c.evaluations > 0 ? 1 : 0;
     c.output_end = output_position();
     recording_failed = recording_failed || !write_all(recording_fd, &c, sizeof c) ||
                        !write_all(recording_fd, before, sizeof before) || !write_all(recording_fd, yy, sizeof yy) ||
@@ -243,7 +241,7 @@ int ExperimentProcess::replayed_interval(double seconds)
             // The last evaluation of the call is made again: it leaves the
             // rates, the working concentrations and the species views as the
             // call left them.
-            if (c.evaluated) {
+            if (c.evaluations > 0) {
                 static double state[N$], derivatives[N$];
                 std::memcpy(state, evaluated, sizeof state);
                 model$(N$, 0.0, state, derivatives);

@@ -25,34 +25,35 @@ bool blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c 
 
 }  // namespace
 
+int open_regular_file(const std::string& path, int flags, const char*& kind)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        kind = file_kind(st.st_mode);
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        kind = file_kind(st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 InputFile::InputFile(const std::string& path)
 {
-    // The type is looked at before opening, so that opening has no effect on
-    // a device, and again on the opened file, which may have been replaced in
-    // between; O_NONBLOCK keeps the open of a named pipe from waiting.
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        errno_ = errno;
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    const char* kind = nullptr;
+    fd_ = open_regular_file(path, O_RDONLY, kind);
+    if (kind != nullptr) {
         status_ = not_regular;
-        kind_ = file_kind(st.st_mode);
-        return;
-    }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
+        kind_ = kind;
+    } else if (fd_ < 0) {
         errno_ = errno;
-        return;
+    } else {
+        status_ = opened;
     }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        status_ = not_regular;
-        kind_ = file_kind(st.st_mode);
-        ::close(fd_);
-        fd_ = -1;
-        return;
-    }
-    status_ = opened;
 }
 
 InputFile::~InputFile()

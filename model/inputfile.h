@@ -84,3 +84,11 @@ private:
 // What a file of this mode is when it is not a regular file: "a directory",
 // "a named pipe", "a character device", ...
 const char* file_kind(mode_t mode);
+
+// Opens path with the given flags (O_RDONLY, or O_WRONLY | O_CREAT to create
+// it when missing) only when it is a regular file. Its type is looked at before
+// opening, so that opening has no effect on a device, and again on the opened
+// file, which may have been replaced in between; the open does not wait for
+// the other end of a named pipe. Returns the descriptor, or -1 with errno set,
+// or -1 with kind saying what path is when it is not a regular file.
+int open_regular_file(const std::string& path, int flags, const char*& kind);

@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 bool readcomplete = false;
@@ -249,24 +248,13 @@ std::string g6(double v)
 }
 
 // Opens path to replace what it holds, creating it when it is not there. Only
-// a regular file is overwritten: opening does not wait for the reader of a
-// named pipe, and the opened file is looked at again before it is emptied, in
-// case it was replaced in between. Returns the descriptor, or -1 with errno
-// set, or -1 with kind saying what path is when it is not a regular file.
+// a regular file is overwritten, and it is emptied only once it is open.
+// Returns the descriptor, or -1 with errno set, or -1 with kind saying what
+// path is when it is not a regular file.
 int open_to_overwrite(const std::string& path, const char*& kind)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        kind = file_kind(st.st_mode);
-        return -1;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = open_regular_file(path, O_WRONLY | O_CREAT, kind);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        kind = file_kind(st.st_mode);
-        ::close(fd);
-        return -1;
-    }
     if (::ftruncate(fd, 0) != 0) {
         const int e = errno;
         ::close(fd);
