@@ -1,19 +1,21 @@
-// Experiment processes: the recording of an experiment's solver calls in its
-// own process and their replay in the evaluating one.
+// Experiment processes: running an experiment in a process of its own while
+// its solver calls are recorded, collecting the process, and the replay of
+// its record in the evaluating process.
 #include "experiment_process.h"
 
 #include "driver.h"
+#include "experiment_record.h"
+#include "solver_call.h"
 #include "state.h"
 #include "stiffbridge.h"
 #include "timecourse.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <iostream>
+#include <new>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -23,47 +25,18 @@
 bool experiments_in_processes = true;
 pid_t (*start_process)() = fork;
 void (*experiment_process_begins)(int) = nullptr;
+void (*experiment_process_ends)(int, int) = nullptr;
 long replayed_calls = 0;
 long departed_calls = 0;
 
 namespace {
 
-// One recorded solver call; the three states follow it: before, after, and
-// the one its last right-hand-side evaluation worked on.
-struct Call {
-    double seconds;
-    int result;
-    long evaluations;   // right-hand-side evaluations made by the call
-    long output_begin;  // what the solver printed: bytes of the process's standard output
-    long output_end;
-};
-const std::size_t call_bytes = sizeof(Call) + 3 * sizeof(double) * N$;
-
-// Ends a whole record.
-struct Ending {
-    std::uint64_t mark;
-    long calls;
-    double criterion;
-};
-const std::uint64_t ending_mark = 0x4e657269766f4531ULL;
+// Exit statuses of an experiment process without a whole record.
+const int status_failed = 1;       // it could not run its experiment to the end
+const int status_not_recorded = 2;  // its record would pass its bound, or could not be written
 
 // What the experiment process records into.
-int recording_fd = -1;
-long recorded_calls = 0;
-bool recording_failed = false;
-
-bool write_all(int fd, const void* data, std::size_t bytes)
-{
-    const char* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t n = write(fd, p, bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        bytes -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+RecordWriter* recording = nullptr;
 
 long output_position()
 {
@@ -75,48 +48,58 @@ long output_position()
 int recorded_interval(double seconds)
 {
     static double before[N$];
+    static SolverInputs inputs;
     std::memcpy(before, yy, sizeof before);
-    Call c{};
+    take_solver_inputs(inputs);
+    RecordedCall c{};
     c.seconds = seconds;
     c.output_begin = output_position();
     const long evaluations = model_evaluations;
     c.result = solver_interval(seconds);
     c.evaluations = model_evaluations - evaluations;
     c.output_end = output_position();
-    recording_failed = recording_failed || !write_all(recording_fd, &c, sizeof c) ||
-                       !write_all(recording_fd, before, sizeof before) || !write_all(recording_fd, yy, sizeof yy) ||
-                       !write_all(recording_fd, model_state(), sizeof before);
-    recorded_calls++;
+    // A record that cannot hold every call serves nobody: the experiment is
+    // left to the process that started this one.
+    if (!recording->add(c, before, inputs, yy, model_state())) _exit(status_not_recorded);
     return c.result;
 }
 
 // The body of an experiment process; it never returns. It ends with the
 // process that started it: its record would serve nobody.
-[[noreturn]] void run_recorded(double (*run)(int), int number, int record_fd, int output_fd, pid_t parent)
+[[noreturn]] void run_recorded(double (*run)(int), int number, int record_fd, int output_fd, std::size_t bound,
+                               pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(1);
-    int status = 1;
+    if (getppid() != parent) _exit(status_failed);
+    // A record that reaches the file-size limit fails to be written instead
+    // of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    int status = status_failed;
     try {
         if (experiment_process_begins != nullptr) experiment_process_begins(number);
+        RecordWriter writer(record_fd, bound);
         if (dup2(output_fd, STDOUT_FILENO) >= 0) {
-            recording_fd = record_fd;
+            recording = &writer;
             intervalsolver = recorded_interval;
             timecourse_files = false;
-            const double criterion = run(number);
+            run(number);
             std::cout.flush();
             std::fflush(stdout);
-            const Ending e{ending_mark, recorded_calls, criterion};
-            if (!recording_failed && write_all(record_fd, &e, sizeof e)) status = 0;
+            if (writer.finish()) {
+                status = 0;
+                if (experiment_process_ends != nullptr) experiment_process_ends(number, record_fd);
+            } else {
+                status = status_not_recorded;
+            }
         }
     } catch (...) {
-        status = 1;
+        status = status_failed;
     }
     _exit(status);
 }
 
 const ExperimentProcess* replaying = nullptr;
-long next_call = 0;
+RecordReader* replayed_record = nullptr;
 bool departed = false;
 
 std::string signal_name(int s)
@@ -125,26 +108,15 @@ std::string signal_name(int s)
     return name != nullptr ? std::string("SIG") + name : std::to_string(s);
 }
 
-// Maps the whole of a file written by the process, read-only.
-const void* map_file(int fd, std::size_t& bytes)
+std::size_t file_bytes(int fd)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
-        bytes = 0;
-        return nullptr;
-    }
-    bytes = static_cast<std::size_t>(st.st_size);
-    void* m = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m == MAP_FAILED) {
-        bytes = 0;
-        return nullptr;
-    }
-    return m;
+    return fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
 }
 
 }  // namespace
 
-ExperimentProcess::ExperimentProcess(double (*run)(int), int number) : number(number)
+ExperimentProcess::ExperimentProcess(double (*run)(int), int number, std::size_t bound) : number(number)
 {
     record_fd = memfd_create("nerivo-record", MFD_CLOEXEC);
     output_fd = memfd_create("nerivo-output", MFD_CLOEXEC);
@@ -157,7 +129,7 @@ ExperimentProcess::ExperimentProcess(double (*run)(int), int number) : number(nu
     std::fflush(nullptr);
     const pid_t parent = getpid();
     pid = start_process();
-    if (pid == 0) run_recorded(run, number, record_fd, output_fd, parent);
+    if (pid == 0) run_recorded(run, number, record_fd, output_fd, bound, parent);
     if (pid < 0) release();
 }
 
@@ -173,10 +145,7 @@ ExperimentProcess::~ExperimentProcess()
 
 void ExperimentProcess::release()
 {
-    if (record != nullptr) munmap(const_cast<unsigned char*>(record), record_bytes);
-    if (output != nullptr) munmap(const_cast<char*>(output), output_bytes);
-    record = nullptr;
-    output = nullptr;
+    record.reset();
     if (record_fd >= 0) close(record_fd);
     if (output_fd >= 0) close(output_fd);
     record_fd = output_fd = -1;
@@ -201,57 +170,52 @@ bool ExperimentProcess::collect(std::string& why)
         why = "ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         return false;
     }
-    record = static_cast<const unsigned char*>(map_file(record_fd, record_bytes));
-    output = static_cast<const char*>(map_file(output_fd, output_bytes));
-    Ending e{};
-    if (record == nullptr || record_bytes < sizeof e || (record_bytes - sizeof e) % call_bytes != 0) {
-        why = "returned no whole result";
+    record.reset(new (std::nothrow) RecordReader(record_fd));
+    if (!record || !record->whole()) {
+        why = "returned no whole record";
         return false;
     }
-    std::memcpy(&e, record + record_bytes - sizeof e, sizeof e);
-    calls = static_cast<long>((record_bytes - sizeof e) / call_bytes);
-    if (e.mark != ending_mark || e.calls != calls) {
-        why = "returned no whole result";
-        return false;
+    record_bytes = static_cast<std::size_t>(record->bytes());
+    output_bytes = file_bytes(output_fd);
+    return true;
+}
+
+bool ExperimentProcess::print_output(long begin, long end) const
+{
+    if (begin < 0 || begin > end || static_cast<std::size_t>(end) > output_bytes) return false;
+    std::cout.flush();
+    static char chunk[65536];
+    for (long at = begin; at < end;) {
+        const std::size_t want = std::min<std::size_t>(sizeof chunk, static_cast<std::size_t>(end - at));
+        const ssize_t n = pread(output_fd, chunk, want, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::fwrite(chunk, 1, static_cast<std::size_t>(n), stdout);
+        at += n;
     }
+    std::fflush(stdout);
     return true;
 }
 
 int ExperimentProcess::replayed_interval(double seconds)
 {
     const ExperimentProcess& p = *replaying;
-    if (!departed && next_call < p.calls) {
-        const unsigned char* at = p.record + static_cast<std::size_t>(next_call) * call_bytes;
-        Call c;
-        std::memcpy(&c, at, sizeof c);
-        const double* before = reinterpret_cast<const double*>(at + sizeof c);
-        const double* after = before + N$;
-        const double* evaluated = after + N$;
-        if (std::memcmp(&c.seconds, &seconds, sizeof seconds) == 0 && std::memcmp(before, yy, sizeof yy) == 0 &&
-            c.output_begin >= 0 && c.output_begin <= c.output_end &&
-            static_cast<std::size_t>(c.output_end) <= p.output_bytes) {
-            next_call++;
+    RecordReader& r = *replayed_record;
+    if (!departed && r.next()) {
+        static SolverInputs now;
+        take_solver_inputs(now);
+        const RecordedCall& c = r.call();
+        const long printed_end = c.output_end;
+        if (std::memcmp(&c.seconds, &seconds, sizeof seconds) == 0 && std::memcmp(r.before(), yy, sizeof yy) == 0 &&
+            same_solver_inputs(r.inputs(), now) && c.output_begin >= 0 && c.output_begin <= printed_end &&
+            static_cast<std::size_t>(printed_end) <= p.output_bytes) {
             replayed_calls++;
-            if (c.output_end > c.output_begin) {
-                std::cout.flush();
-                std::fwrite(p.output + c.output_begin, 1, static_cast<std::size_t>(c.output_end - c.output_begin),
-                            stdout);
-                std::fflush(stdout);
-            }
-            // The last evaluation of the call is made again: it leaves the
-            // rates, the working concentrations and the species views as the
-            // call left them.
-            if (c.evaluations > 0) {
-                static double state[N$], derivatives[N$];
-                std::memcpy(state, evaluated, sizeof state);
-                model$(N$, 0.0, state, derivatives);
-                model_evaluations += c.evaluations - 1;
-            }
-            std::memcpy(yy, after, sizeof yy);
+            p.print_output(c.output_begin, printed_end);
+            leave_as_solver_call(r.after(), r.evaluated(), c.evaluations);
             return c.result;
         }
-        departed = true;
     }
+    departed = true;
     departed_calls++;
     return solver_interval(seconds);
 }
@@ -260,8 +224,8 @@ double ExperimentProcess::replay(double (*run)(int))
 {
     int (*const solver)(double) = intervalsolver;
     replaying = this;
-    next_call = 0;
-    departed = false;
+    replayed_record = record.get();
+    departed = record == nullptr;
     intervalsolver = replayed_interval;
     struct Restore {
         int (*solver)(double);
@@ -269,10 +233,12 @@ double ExperimentProcess::replay(double (*run)(int))
         {
             intervalsolver = solver;
             replaying = nullptr;
+            replayed_record = nullptr;
         }
     } restore{solver};
+    const long replayed = replayed_calls;
     const double criterion = run(number);
     // Recorded calls that the run did not ask for are departures too.
-    if (!departed && next_call < calls) departed_calls += calls - next_call;
+    if (!departed && record) departed_calls += record->calls() - (replayed_calls - replayed);
     return criterion;
 }

@@ -4,28 +4,37 @@
 // The experiments of one evaluation are independent: each starts from the
 // initial concentrations, and every solver call starts DLSODES afresh. An
 // experiment process runs its experiment exactly as this process would and
-// records every solver call it makes: its length, the state before and after
-// it, its result, the state of its last right-hand-side evaluation and what the
-// solver printed during it. This process then runs the experiment itself with
-// every solver call answered from that record, so that all the run leaves
-// behind (state, rates of the last evaluation, criterion parts, data held in
-// horse, report texts, time-course files, standard output in its order) is what
-// running it here alone would leave. A call whose length or starting state
-// differs by a single bit from the recorded one is made by the solver instead,
-// as are all after it.
+// records every solver call it makes (experiment_record.h). This process then
+// runs the experiment itself with every solver call answered from that
+// record, so that all the run leaves behind (state, rates of the last
+// evaluation, criterion parts, data held in horse, report texts, time-course
+// files, standard output in its order) is what running it here alone would
+// leave. A call is answered only when its length, its starting state and
+// every input of the right-hand side are those of the recorded call to the
+// bit; otherwise it is made by the solver, as are all after it.
+//
+// The processes are only a way to be faster: a process that cannot be
+// started, that ends in any way without a whole record, or whose record would
+// pass its bound leaves its experiment to be run here, with the same result.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <sys/types.h>
+
+class RecordReader;
 
 // Off: solve runs every experiment in this process, one after the other.
 extern bool experiments_in_processes;
 
 // How a process is started (fork); a test may put a stand-in that fails here.
 extern pid_t (*start_process)();
-// Called first in every experiment process with the experiment's number (a
-// test may end the process here); nothing otherwise.
+// Called in every experiment process with the experiment's number: first,
+// and once its whole record is written, with the record's file (a test may
+// end the process, or change what it left, there); nothing otherwise.
 extern void (*experiment_process_begins)(int number);
+extern void (*experiment_process_ends)(int number, int record_fd);
 
 // Solver calls answered from a record, and calls made by the solver because
 // they departed from it, since the start (counts for the tests).
@@ -34,9 +43,10 @@ extern long departed_calls;
 
 class ExperimentProcess {
 public:
-    // Starts a process that calls run(number) and records its solver calls.
-    // started() tells whether the process could be started.
-    ExperimentProcess(double (*run)(int), int number);
+    // Starts a process that calls run(number) and records its solver calls
+    // within bound bytes. started() tells whether the process could be
+    // started.
+    ExperimentProcess(double (*run)(int), int number, std::size_t bound);
     // A process that was not collected is stopped and waited for.
     ~ExperimentProcess();
     ExperimentProcess(const ExperimentProcess&) = delete;
@@ -48,6 +58,9 @@ public:
     // saying what happened, when it ended without a whole record.
     bool collect(std::string& why);
 
+    // The bytes its record and its standard output took (once collected).
+    std::size_t bytes() const { return record_bytes + output_bytes; }
+
     // Calls run(number) in this process with the solver calls answered from
     // the collected record, and returns its result.
     double replay(double (*run)(int));
@@ -55,15 +68,15 @@ public:
 private:
     pid_t pid = -1;
     int number;
-    int record_fd = -1;   // the solver calls, written by the process
-    int output_fd = -1;   // the process's standard output
-    const unsigned char* record = nullptr;
+    int record_fd = -1;  // the solver calls, written by the process
+    int output_fd = -1;  // the process's standard output
+    std::unique_ptr<RecordReader> record;
     std::size_t record_bytes = 0;
-    const char* output = nullptr;
     std::size_t output_bytes = 0;
-    long calls = 0;
 
     void release();
     // The solver call of the run being replayed.
     static int replayed_interval(double seconds);
+    // Prints the span of the process's standard output that a call printed.
+    bool print_output(long begin, long end) const;
 };

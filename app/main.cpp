@@ -7,6 +7,7 @@
 #include "state.h"
 #include "tasks.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -15,6 +16,9 @@
 
 int main()
 try {
+    // A write past the file-size limit fails, and is reported as a file not
+    // written in full, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::cout << "Welcome to Nerivo" << std::endl << std::endl;
     if (!state_size_matches(Nn, std::cout)) return 0;
     std::cout.precision(6);

@@ -5,12 +5,14 @@
 #include "concentrations.h"
 #include "driver.h"
 #include "experiment_process.h"
+#include "experiment_record.h"
 #include "ldistr.h"
 #include "ordering_cache.h"
 #include "processor_clock.h"
 #include "reports.h"
 #include "runstate.h"
 
+#include <cstddef>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,19 +28,10 @@ const Experiment experiments[3] = {{"edata/ea1", "A1", 0}, {"edata/ea2", "A2", 0
 
 const double failed = 9999999.0;
 
-// An experiment whose process ended without its result counts as failed.
-double lost(int number, const std::string& why)
-{
-    const Experiment& e = experiments[number - 1];
-    conditionflag = e.flag;
-    if (horse.readExp(e.path))
-        std::cout << "Experiment " << e.label << ": its process " << why << "; the experiment counts as failed"
-                  << std::endl;
-    if (fulloutput == 1) std::cout << e.label << std::endl;
-    return failed;
-}
-
 }  // namespace
+
+long experiments_run_here = 0;
+std::size_t peak_record_bytes = 0;
 
 // An experiment whose data file cannot be read counts as failed, as a failed
 // solver run does; its reader has said what is wrong. With full output the
@@ -77,21 +70,27 @@ double solve()
     std::unique_ptr<ExperimentProcess> process[3];
     if (experiments_in_processes && intervalsolver == solver_interval) {
         ordering_cache_prepare();
+        const std::size_t bound = evaluation_record_bound() / 2;
         for (int number = 2; number <= 3; number++)
-            process[number - 1] = std::make_unique<ExperimentProcess>(experiment, number);
+            process[number - 1] = std::make_unique<ExperimentProcess>(experiment, number, bound);
     }
 
+    // An experiment whose process could not be started, or ended without a
+    // whole record, is run here as if there had been no process.
     double criterion[3];
+    std::size_t recorded = 0;
     for (int number = 1; number <= 3; number++) {
         ExperimentProcess* p = process[number - 1].get();
         std::string why;
-        if (p == nullptr || !p->started())
-            criterion[number - 1] = experiment(number);
-        else if (p->collect(why))
+        if (p != nullptr && p->started() && p->collect(why)) {
+            recorded += p->bytes();
             criterion[number - 1] = p->replay(experiment);
-        else
-            criterion[number - 1] = lost(number, why);
+        } else {
+            if (p != nullptr) experiments_run_here++;
+            criterion[number - 1] = experiment(number);
+        }
     }
+    if (recorded > peak_record_bytes) peak_record_bytes = recorded;
 
     tf = (processor_microseconds() - ts) / 1000000;
     if (tf == 0) tf = 1;

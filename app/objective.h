@@ -2,6 +2,14 @@
 // and the front end's evaluation actions built on it.
 #pragma once
 
+#include <cstddef>
+
+// Experiments of solve run here because their process could not be started
+// or gave no whole record, and the most bytes that the records of one
+// evaluation took, since the start (counts for the tests and the benchmark).
+extern long experiments_run_here;
+extern std::size_t peak_record_bytes;
+
 // Sum of the fit criteria of experiments A1, A2 and B for Problem; sets tf.
 double solve();
 

@@ -1,10 +1,16 @@
 // The store of sparsity-structure orderings and the odrv_ that answers from it.
 //
 // A stored structure keeps the complete input of the call it was computed for
-// (order, structure, size of the work space) and everything the call wrote:
-// the permutation, its inverse, the flag and the part of the work space it
-// changed. A later call is answered only when its whole input equals a stored
-// one, and is then left exactly as ODEPACK's odrv_ would have left it.
+// (order, structure, size of the work space) and what DLSODES reads of its
+// answer: the permutation, its inverse and the flag. The work space is the
+// minimum-degree search's scratch, which DLSODES does not read afterwards, so
+// a call answered from the store leaves it as it found it. A later call is
+// answered only when its whole input equals a stored one.
+//
+// The answer is given inside ODEPACK's own call chain, so nothing here
+// allocates or throws: the store is a fixed mapping made beforehand, and
+// whenever it cannot serve (not mapped, lock not to be had, full) the call
+// goes to ODEPACK's odrv_.
 #include "ordering_cache.h"
 
 #include <cerrno>
@@ -12,14 +18,13 @@
 #include <cstring>
 #include <pthread.h>
 #include <sys/mman.h>
-#include <vector>
 
 bool ordering_cache_on = true;
 
 namespace {
 
-// The example's structures take about 2.8 MB each (the changed work space
-// most of it); this holds a few dozen.
+// The example's structures take about 0.5 MB each (the structure itself most
+// of it); this holds over a hundred.
 const std::size_t store_bytes = std::size_t(64) << 20;
 
 struct Store {
@@ -30,12 +35,12 @@ struct Store {
     std::size_t used;  // bytes of the entries, from entries()
 };
 
-// One stored structure; its ints follow: ia (n + 1), ja (nnz), p (n), ip (n),
-// isp (written). bytes is a multiple of 8.
+// One stored structure; its ints follow: ia (n + 1), ja (nnz), p (n), ip (n).
+// bytes is a multiple of 8.
 struct Entry {
     std::size_t bytes;
     std::uint64_t digest;
-    int n, nnz, nsp, flag, written;
+    int n, nnz, nsp, flag;
 };
 
 Store* store = nullptr;
@@ -46,9 +51,9 @@ const std::size_t capacity = store_bytes - sizeof(Store);
 
 int* ints(Entry* e) { return reinterpret_cast<int*>(reinterpret_cast<unsigned char*>(e) + sizeof(Entry)); }
 
-std::size_t entry_bytes(int n, int nnz, int written)
+std::size_t entry_bytes(int n, int nnz)
 {
-    const std::size_t count = std::size_t(n) + 1 + std::size_t(nnz) + 2 * std::size_t(n) + std::size_t(written);
+    const std::size_t count = std::size_t(n) + 1 + std::size_t(nnz) + 2 * std::size_t(n);
     return (sizeof(Entry) + count * sizeof(int) + 7) / 8 * 8;
 }
 
@@ -90,29 +95,6 @@ bool map_store()
     return true;
 }
 
-// Holds the store's lock for its lifetime. A process that died holding it may
-// have been halfway through storing a structure: the store is then emptied.
-class Locked {
-public:
-    Locked() : held(false)
-    {
-        const int r = pthread_mutex_lock(&store->lock);
-        if (r == EOWNERDEAD) {
-            store->used = 0;
-            store->structures = 0;
-            pthread_mutex_consistent(&store->lock);
-        }
-        held = r == 0 || r == EOWNERDEAD;
-    }
-    ~Locked()
-    {
-        if (held) pthread_mutex_unlock(&store->lock);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    bool held;
-};
-
 Entry* find(std::uint64_t d, int n, int nnz, int nsp, const int* ia, const int* ja)
 {
     for (std::size_t at = 0; at < store->used;) {
@@ -129,9 +111,9 @@ Entry* find(std::uint64_t d, int n, int nnz, int nsp, const int* ia, const int* 
 }
 
 void store_entry(std::uint64_t d, int n, int nnz, int nsp, const int* ia, const int* ja, const int* p, const int* ip,
-                 const int* isp, int written, int flag)
+                 int flag)
 {
-    const std::size_t bytes = entry_bytes(n, nnz, written);
+    const std::size_t bytes = entry_bytes(n, nnz);
     if (bytes > capacity) return;
     if (store->used + bytes > capacity) {
         store->used = 0;
@@ -144,7 +126,6 @@ void store_entry(std::uint64_t d, int n, int nnz, int nsp, const int* ia, const 
     e->nnz = nnz;
     e->nsp = nsp;
     e->flag = flag;
-    e->written = written;
     int* s = ints(e);
     std::memcpy(s, ia, sizeof(int) * (std::size_t(n) + 1));
     s += n + 1;
@@ -153,8 +134,6 @@ void store_entry(std::uint64_t d, int n, int nnz, int nsp, const int* ia, const 
     std::memcpy(s, p, sizeof(int) * std::size_t(n));
     s += n;
     std::memcpy(s, ip, sizeof(int) * std::size_t(n));
-    s += n;
-    std::memcpy(s, isp, sizeof(int) * std::size_t(written));
     // Published last: a reader sees whole entries only.
     store->used += bytes;
     store->structures++;
@@ -162,20 +141,39 @@ void store_entry(std::uint64_t d, int n, int nnz, int nsp, const int* ia, const 
 
 }  // namespace
 
+// A process that died holding the lock may have been halfway through storing
+// a structure: the store is then emptied.
+OrderingCacheLock::OrderingCacheLock() : held(false)
+{
+    if (store == nullptr) return;
+    const int r = pthread_mutex_lock(&store->lock);
+    if (r == EOWNERDEAD) {
+        store->used = 0;
+        store->structures = 0;
+        pthread_mutex_consistent(&store->lock);
+    }
+    held = r == 0 || r == EOWNERDEAD;
+}
+
+OrderingCacheLock::~OrderingCacheLock()
+{
+    if (held) pthread_mutex_unlock(&store->lock);
+}
+
 void ordering_cache_prepare() { map_store(); }
 
 void ordering_cache_clear()
 {
-    if (store == nullptr) return;
-    Locked l;
+    OrderingCacheLock l;
+    if (!l.held) return;
     store->used = 0;
     store->structures = 0;
 }
 
 OrderingCacheCounts ordering_cache_counts()
 {
-    if (store == nullptr) return {0, 0, 0, 0};
-    Locked l;
+    OrderingCacheLock l;
+    if (!l.held) return {0, 0, 0, 0};
     return {store->answered, store->computed, store->structures, store->used};
 }
 
@@ -184,26 +182,21 @@ void cached_ordering(odrv_routine odepack, int* n, int* ia, int* ja, double* a, 
 {
     // Only the ordering alone (path 1, what DLSODES asks for) is kept; the
     // other paths also reorder the values.
-    if (!ordering_cache_on || *path != 1 || *n < 1 || *nsp < 0 || !map_store()) {
+    if (!ordering_cache_on || store == nullptr || *path != 1 || *n < 1 || *nsp < 0 || ia[*n] < 1) {
         odepack(n, ia, ja, a, p, ip, nsp, isp, path, flag);
         return;
     }
     const int order = *n, nnz = ia[order] - 1, space = *nsp;
-    if (nnz < 0) {
-        odepack(n, ia, ja, a, p, ip, nsp, isp, path, flag);
-        return;
-    }
     std::uint64_t d = digest(ia, std::size_t(order) + 1, 1469598103934665603ULL);
     d = digest(ja, std::size_t(nnz), d);
     d = digest(&space, 1, d);
     {
-        Locked l;
+        OrderingCacheLock l;
         if (l.held) {
             if (Entry* e = find(d, order, nnz, space, ia, ja)) {
                 const int* s = ints(e) + order + 1 + nnz;
                 std::memcpy(p, s, sizeof(int) * std::size_t(order));
                 std::memcpy(ip, s + order, sizeof(int) * std::size_t(order));
-                std::memcpy(isp, s + 2 * order, sizeof(int) * std::size_t(e->written));
                 *flag = e->flag;
                 store->answered++;
                 return;
@@ -211,18 +204,11 @@ void cached_ordering(odrv_routine odepack, int* n, int* ia, int* ja, double* a, 
         }
     }
 
-    // A new structure: ODEPACK orders it, and the part of the work space it
-    // changed is found against a copy made before.
-    static std::vector<int> before;
-    before.assign(isp, isp + space);
     odepack(n, ia, ja, a, p, ip, nsp, isp, path, flag);
-    int written = space;
-    while (written > 0 && isp[written - 1] == before[std::size_t(written) - 1]) written--;
 
-    Locked l;
+    OrderingCacheLock l;
     if (!l.held) return;
     store->computed++;
     // Another process may have stored the same structure meanwhile.
-    if (find(d, order, nnz, space, ia, ja) == nullptr)
-        store_entry(d, order, nnz, space, ia, ja, p, ip, isp, written, *flag);
+    if (find(d, order, nnz, space, ia, ja) == nullptr) store_entry(d, order, nnz, space, ia, ja, p, ip, *flag);
 }

@@ -13,7 +13,8 @@
 // The store is shared by the processes that run experiments at the same time
 // (it is mapped before they start), so an ordering found by any of them serves
 // all. It holds a bounded number of bytes; when a new structure does not fit,
-// the stored ones are dropped.
+// the stored ones are dropped. What it keeps of an answer is what DLSODES
+// reads of it: the permutation, its inverse and the flag.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,22 @@
 extern bool ordering_cache_on;
 
 // Maps the shared store when it is not mapped yet. Call it before starting the
-// processes that are to share it; odrv_ maps it itself otherwise.
+// processes that are to share it. Until it is mapped, every ordering is
+// computed by ODEPACK (the ordering routine maps nothing itself: it runs
+// inside ODEPACK's call chain).
 void ordering_cache_prepare();
+
+// Holds the store's lock, shared by the processes, while it lives; held is
+// false when the store is not mapped or the lock cannot be had. When the
+// process that held it last died holding it, the store is emptied first.
+class OrderingCacheLock {
+public:
+    OrderingCacheLock();
+    ~OrderingCacheLock();
+    OrderingCacheLock(const OrderingCacheLock&) = delete;
+    OrderingCacheLock& operator=(const OrderingCacheLock&) = delete;
+    bool held;
+};
 
 // Drops every stored ordering (the counts below are kept).
 void ordering_cache_clear();
@@ -46,6 +61,7 @@ typedef void (*odrv_routine)(int* n, int* ia, int* ja, double* a, int* p, int* i
                              int* flag);
 
 // One ordering call of the solver: answered from the store when its whole
-// input is stored, otherwise by odepack, whose answer is then stored.
+// input is stored, otherwise by odepack, whose answer is then stored. It
+// allocates nothing and throws nothing.
 void cached_ordering(odrv_routine odepack, int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* isp,
                      int* path, int* flag);

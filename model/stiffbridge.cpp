@@ -91,17 +91,22 @@ extern "C" void xerrwd_(const char* msg, const int* nmes, const int* nerr, const
     std::fflush(stdout);
 }
 
+namespace {
+// ODEPACK's own ordering routine, found once at start: deSolve calls odrv_
+// through its procedure linkage table, so the definition below takes its
+// calls, and ODEPACK's own is the next one.
+const odrv_routine odepack_odrv = reinterpret_cast<odrv_routine>(dlsym(RTLD_NEXT, "odrv_"));
+}  // namespace
+
 // ODEPACK's ordering of the sparsity structure, answered from the store of
-// orderings already computed where it can be; deSolve calls odrv_ through its
-// procedure linkage table, so this definition takes its calls, and ODEPACK's
-// own is the next one.
+// orderings already computed where it can be. It runs inside ODEPACK's call
+// chain: nothing here allocates or throws.
 extern "C" void odrv_(int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* isp, int* path, int* flag)
 {
-    static const odrv_routine odepack = reinterpret_cast<odrv_routine>(dlsym(RTLD_NEXT, "odrv_"));
-    if (odepack == nullptr) {
+    if (odepack_odrv == nullptr) {
         std::printf("The solver library's ordering routine odrv_ cannot be found: Nerivo ends\n");
         std::fflush(stdout);
-        std::exit(1);
+        std::_Exit(1);
     }
-    cached_ordering(odepack, n, ia, ja, a, p, ip, nsp, isp, path, flag);
+    cached_ordering(odepack_odrv, n, ia, ja, a, p, ip, nsp, isp, path, flag);
 }

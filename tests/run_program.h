@@ -25,8 +25,10 @@ struct Outcome {
 // Runs the program in dir with the given standard input. A program that loops
 // is stopped by the time limit (seconds) or by the amount of output it writes.
 // The time limit only stops a hang: it is far longer than any run needs, also
-// on a slow or busy machine.
-inline Outcome run_nerivo(const fs::path& dir, const std::string& input, int seconds = 10 * 60)
+// on a slow or busy machine. prepare, when given, is called in the program's
+// process just before it starts (to set a resource limit, say).
+inline Outcome run_nerivo(const fs::path& dir, const std::string& input, int seconds = 10 * 60,
+                          void (*prepare)() = nullptr)
 {
     Outcome r;
     const fs::path in = dir.parent_path() / (dir.filename().string() + ".stdin");
@@ -46,6 +48,7 @@ inline Outcome run_nerivo(const fs::path& dir, const std::string& input, int sec
         close(pipefd[0]);
         close(pipefd[1]);
         close(fd);
+        if (prepare != nullptr) prepare();
         execl(NERIVO_EXE, NERIVO_EXE, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -7,6 +7,7 @@
 #include "concentrations.h"
 #include "driver.h"
 #include "experiment_process.h"
+#include "experiment_record.h"
 #include "fluxes.h"
 #include "ldistr.h"
 #include "network.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -31,8 +33,10 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -114,6 +118,7 @@ public:
         ordering_cache_on = true;
         start_process = fork;
         experiment_process_begins = nullptr;
+        experiment_process_ends = nullptr;
         fulloutput = 0;
         scratch.reset();
     }
@@ -181,7 +186,7 @@ TEST_F(ExampleProcesses, EachExperimentReplayedLeavesWhatItsRunHereLeaves)
         sequential(false);
         const long replayed = replayed_calls, departed = departed_calls;
         const Left there = run([&] {
-            ExperimentProcess p(experiment, number);
+            ExperimentProcess p(experiment, number, evaluation_record_bound() / 2);
             EXPECT_TRUE(p.started());
             std::string why;
             EXPECT_TRUE(p.collect(why)) << why;
@@ -270,19 +275,20 @@ TEST_F(ExampleProcesses, ObjectiveOfTheExampleIsTheSequentialOneAndReusesItsOrde
 }
 #endif
 
-// The failure paths on the short example, plain output.
+// The machinery's own failures on the short example, with full output: an
+// experiment whose process fails in any way is run here, and the evaluation
+// leaves exactly what the evaluation in one process leaves.
 class FailingProcesses : public ExampleProcesses {
 protected:
-    double criterion[3] = {};
+    Left here;
 
     void SetUp() override
     {
         ExampleProcesses::SetUp();
         sample_at(short_times);
+        fulloutput = 1;
         sequential(true);
-        testing::internal::CaptureStdout();
-        for (int n = 1; n <= 3; n++) criterion[n - 1] = experiment(n);
-        testing::internal::GetCapturedStdout();
+        here = run(solve);
         sequential(false);
     }
 };
@@ -295,27 +301,25 @@ pid_t cannot_start()
 
 TEST_F(FailingProcesses, ProcessThatCannotBeStartedRunsItsExperimentHere)
 {
-    sequential(true);
-    const Left here = run(solve);
-    sequential(false);
     start_process = cannot_start;
     const long replayed = replayed_calls;
     compare(here, run(solve));
     EXPECT_EQ(replayed_calls, replayed);
 }
 
-struct Lost {
+// What goes wrong in an experiment process: at its start (begins) or once its
+// whole record is written (ends).
+struct Fault {
     const char* name;
     void (*begins)(int);
-    const char* said;
-    int experiment;
+    void (*ends)(int, int);
 };
 
 void killed_in_a2(int number)
 {
     if (number == 2) raise(SIGKILL);
 }
-void no_result_in_b(int number)
+void no_record_in_b(int number)
 {
     if (number == 3) _exit(0);
 }
@@ -323,24 +327,150 @@ void status_in_b(int number)
 {
     if (number == 3) _exit(3);
 }
-
-TEST_F(FailingProcesses, ProcessWithoutResultCountsItsExperimentAsFailed)
+void exception_in_a2(int number)
 {
-    const Lost cases[] = {
-        {"killed", killed_in_a2, "Experiment A2: its process was ended by signal SIGKILL; the experiment counts as failed\n", 2},
-        {"no result", no_result_in_b, "Experiment B: its process returned no whole result; the experiment counts as failed\n", 3},
-        {"status", status_in_b, "Experiment B: its process ended with status 3; the experiment counts as failed\n", 3},
+    if (number == 2) throw std::runtime_error("the record cannot be kept");
+}
+// The record of B passes the file-size limit after a few calls.
+void file_size_limit_in_b(int number)
+{
+    const rlimit small{100000, 100000};
+    if (number == 3) setrlimit(RLIMIT_FSIZE, &small);
+}
+off_t size_of(int fd)
+{
+    struct stat st {};
+    fstat(fd, &st);
+    return st.st_size;
+}
+void truncated_in_a2(int number, int fd)
+{
+    if (number == 2 && ftruncate(fd, size_of(fd) - 1) != 0) _exit(9);
+}
+void cut_in_half_in_b(int number, int fd)
+{
+    if (number == 3 && ftruncate(fd, size_of(fd) / 2) != 0) _exit(9);
+}
+// The last word of the end mark changed.
+void end_mark_wrong_in_b(int number, int fd)
+{
+    const std::uint64_t garbage = 0x0123456789abcdefULL;
+    if (number == 3 && pwrite(fd, &garbage, sizeof garbage, size_of(fd) - 8) != 8) _exit(9);
+}
+void empty_record_in_a2(int number, int fd)
+{
+    if (number == 2 && ftruncate(fd, 0) != 0) _exit(9);
+}
+
+TEST_F(FailingProcesses, ExperimentWhoseProcessLeavesNoWholeRecordIsRunHere)
+{
+    const Fault faults[] = {
+        {"killed by a signal", killed_in_a2, nullptr},
+        {"ended without a record", no_record_in_b, nullptr},
+        {"ended with a status", status_in_b, nullptr},
+        {"an exception", exception_in_a2, nullptr},
+        {"the record passes the file-size limit", file_size_limit_in_b, nullptr},
+        {"the record truncated by one byte", nullptr, truncated_in_a2},
+        {"the record cut in half", nullptr, cut_in_half_in_b},
+        {"the end mark wrong", nullptr, end_mark_wrong_in_b},
+        {"the record emptied", nullptr, empty_record_in_a2},
     };
-    for (const Lost& c : cases) {
-        SCOPED_TRACE(c.name);
-        experiment_process_begins = c.begins;
-        testing::internal::CaptureStdout();
-        const double xi = solve();
-        const std::string said = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(said, c.said);
-        double expected[3] = {criterion[0], criterion[1], criterion[2]};
-        expected[c.experiment - 1] = 9999999.0;
-        EXPECT_EQ(xi, (expected[0] + expected[1]) + expected[2]);
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        experiment_process_begins = f.begins;
+        experiment_process_ends = f.ends;
+        const long runhere = experiments_run_here, replayed = replayed_calls, departed = departed_calls;
+        compare(here, run(solve));
+        EXPECT_EQ(experiments_run_here - runhere, 1);
+        EXPECT_EQ(replayed_calls - replayed, 6);  // the other experiment's calls
+        EXPECT_EQ(departed_calls, departed);
+    }
+}
+
+// A call of a whole record whose bytes changed fails its checksum: it and the
+// calls after it are made by the solver, with the same results.
+void call_changed_in_b(int number, int fd)
+{
+    unsigned char byte = 0;
+    if (number == 3 && (pread(fd, &byte, 1, 200) != 1 || (byte ^= 0x10, pwrite(fd, &byte, 1, 200)) != 1)) _exit(9);
+}
+
+TEST_F(FailingProcesses, ChangedCallOfARecordIsMadeByTheSolver)
+{
+    experiment_process_ends = call_changed_in_b;
+    const long runhere = experiments_run_here, replayed = replayed_calls, departed = departed_calls;
+    compare(here, run(solve));
+    EXPECT_EQ(experiments_run_here, runhere);
+    EXPECT_EQ(replayed_calls - replayed, 6);  // A2's
+    EXPECT_EQ(departed_calls - departed, 6);  // all of B's
+}
+
+TEST_F(FailingProcesses, RecordThatWouldPassItsBoundEndsItsProcess)
+{
+    // A bound of three calls' worth for an experiment of six calls.
+    ExperimentProcess p(experiment, 2, 3 * 2 * sizeof(double) * N$);
+    ASSERT_TRUE(p.started());
+    std::string why;
+    EXPECT_FALSE(p.collect(why));
+    EXPECT_EQ(why, "ended with status 2");
+    ExperimentProcess roomy(experiment, 2, evaluation_record_bound() / 2);
+    EXPECT_TRUE(roomy.collect(why)) << why;
+    // About two states a call: the state a call starts from is the one the
+    // call before reached.
+    EXPECT_LT(roomy.bytes(), 6 * 2.5 * sizeof(double) * N$ + sizeof(SolverInputs));
+}
+
+// A data file changed by another program between the experiment process's
+// reading of it and the reading here: the replay notices that the inputs of
+// the right-hand side, or the calls asked for, are not the recorded ones, and
+// the evaluation leaves what the evaluation in one process leaves with the
+// file as it is read here.
+struct Edit {
+    const char* name;
+    const char* line;      // the line of edata/ea2 that is changed (its start)
+    const char* becomes;   // its new text
+    long replayed;         // calls of A2 answered from its record before it departs
+};
+const Edit edits[] = {
+    {"the cytosolic volume", "0.6  Vi", "0.5  Vi: cytosol, ml per ml of cells", 0},
+    {"the last sampling time", "0.02 0.04 0.0625", "0.02 0.04 0.07 -1", 5},
+};
+const Edit* editing = nullptr;
+
+void edit_ea2()
+{
+    const fs::path p = "edata/ea2";
+    std::istringstream text(content(p));
+    std::ostringstream changed;
+    for (std::string line; std::getline(text, line);)
+        changed << (line.rfind(editing->line, 0) == 0 ? editing->becomes : line) << "\n";
+    std::ofstream(p, std::ios::trunc) << changed.str();
+}
+void edit_ea2_once_recorded(int number, int)
+{
+    if (number == 2) edit_ea2();
+}
+
+TEST_F(FailingProcesses, DataFileChangedAfterItsProcessReadItIsTheOneThatCounts)
+{
+    const std::string original = content("edata/ea2");
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        editing = &e;
+        std::ofstream("edata/ea2", std::ios::trunc) << original;
+        edit_ea2();
+        ASSERT_NE(content("edata/ea2"), original);
+        sequential(true);
+        const Left edited = run(solve);
+        sequential(false);
+
+        std::ofstream("edata/ea2", std::ios::trunc) << original;
+        experiment_process_ends = edit_ea2_once_recorded;
+        const long replayed = replayed_calls, departed = departed_calls;
+        compare(edited, run(solve));
+        EXPECT_EQ(replayed_calls - replayed, e.replayed + 6);  // B's six calls too
+        EXPECT_GT(departed_calls - departed, 0);
+        EXPECT_NE(edited.result, here.result);
     }
 }
 
@@ -352,7 +482,7 @@ double forever(int)
 TEST_F(FailingProcesses, ProcessNotCollectedIsStoppedNotWaitedForEver)
 {
     {
-        ExperimentProcess p(forever, 2);
+        ExperimentProcess p(forever, 2, evaluation_record_bound() / 2);
         ASSERT_TRUE(p.started());
     }
     // The destructor has stopped and reaped it: no process of ours is left.

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -82,27 +84,24 @@ TEST_F(Orderings, RepeatedStructureIsAnsweredAsOdepackAnswersIt)
     EXPECT_EQ(c1.computed - c0.computed, 1);
     EXPECT_EQ(c1.answered, c0.answered);
     EXPECT_EQ(c1.structures, 1);
+    EXPECT_EQ(computed.isp, odepack.isp);  // computed by ODEPACK itself
 
-    const Answer answered = order(s, space);
-    const OrderingCacheCounts c2 = ordering_cache_counts();
-    EXPECT_EQ(c2.answered - c1.answered, 1);
-    EXPECT_EQ(c2.computed, c1.computed);
-    for (const Answer* a : {&computed, &answered}) {
-        EXPECT_EQ(a->p, odepack.p);
-        EXPECT_EQ(a->ip, odepack.ip);
-        EXPECT_EQ(a->isp, odepack.isp);
-        EXPECT_EQ(a->flag, odepack.flag);
+    // Answered from any work space: the permutation, its inverse and the
+    // flag are ODEPACK's, and the work space, scratch of the search, is left
+    // as it was.
+    for (const int leftover : {3, -5, 0x5a5a5a5a}) {
+        SCOPED_TRACE(leftover);
+        const std::vector<int> before(400, leftover);
+        const OrderingCacheCounts b = ordering_cache_counts();
+        const Answer answered = order(s, before);
+        const OrderingCacheCounts a = ordering_cache_counts();
+        EXPECT_EQ(a.answered - b.answered, 1);
+        EXPECT_EQ(a.computed, b.computed);
+        EXPECT_EQ(answered.p, odepack.p);
+        EXPECT_EQ(answered.ip, odepack.ip);
+        EXPECT_EQ(answered.flag, odepack.flag);
+        EXPECT_EQ(answered.isp, before);
     }
-
-    // From another work space the answer is the same, and the work space is
-    // left as ODEPACK leaves it wherever ODEPACK changed it.
-    const Answer other = order(s, std::vector<int>(400, -5));
-    EXPECT_EQ(other.p, odepack.p);
-    EXPECT_EQ(other.ip, odepack.ip);
-    for (std::size_t i = 0; i < space.size(); i++)
-        if (odepack.isp[i] != space[i]) {
-            EXPECT_EQ(other.isp[i], odepack.isp[i]) << i;
-        }
 }
 
 TEST_F(Orderings, AnyChangeOfTheInputIsANewStructure)
@@ -145,9 +144,49 @@ TEST_F(Orderings, SwitchedOffNothingIsStoredOrAnswered)
     EXPECT_EQ(after.structures, 0);
 }
 
+TEST_F(Orderings, ProcessThatDiedHoldingTheLockLeavesAnEmptiedStoreThatStillServes)
+{
+    const Structure s;
+    ordering_cache_on = false;
+    const Answer odepack = order(s, std::vector<int>(400, 0));
+    ordering_cache_on = true;
+    order(s, std::vector<int>(400, 0));
+    ASSERT_EQ(ordering_cache_counts().structures, 1);
+
+    // A process takes the lock and ends without giving it back, as one
+    // killed while storing a structure would.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        OrderingCacheLock* held = new OrderingCacheLock;
+        _exit(held->held ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The next call finds the store emptied (its entries may be half
+    // written), so the structure is ordered anew, stored, then answered.
+    const OrderingCacheCounts before = ordering_cache_counts();
+    EXPECT_EQ(before.structures, 0);
+    const Answer again = order(s, std::vector<int>(400, 0));
+    const Answer answered = order(s, std::vector<int>(400, 0));
+    const OrderingCacheCounts after = ordering_cache_counts();
+    EXPECT_EQ(after.computed - before.computed, 1);
+    EXPECT_EQ(after.answered - before.answered, 1);
+    EXPECT_EQ(after.structures, 1);
+    for (const Answer* a : {&again, &answered}) {
+        EXPECT_EQ(a->p, odepack.p);
+        EXPECT_EQ(a->ip, odepack.ip);
+        EXPECT_EQ(a->flag, odepack.flag);
+    }
+}
+
 // One solver call on the example: whatever earlier calls left in the work
 // arrays, and whether the ordering is computed or answered, the state reached
-// and the solver's counts are the same to the bit.
+// and the solver's counts are the same to the bit. An answered call leaves
+// the ordering's work space holding whatever was there before (here a byte
+// pattern), which shows that DLSODES reads nothing of it afterwards.
 TEST_F(Orderings, SolverCallOnTheExampleIsTheSameWithAnsweredOrderings)
 {
     const fs::path examples = NERIVO_EXAMPLES;

@@ -1,0 +1,98 @@
+// The whole program on the example under limits of the machine that its
+// results do not need: a file-size limit that every file it writes fits in,
+// and an address-space limit that its own arrays fit in. Its output and files
+// are those of the run without the limit.
+#include "run_program.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string content(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The processor seconds of a run are the only part of its output that may
+// differ from run to run.
+std::string without_times(const std::string& out)
+{
+    return std::regex_replace(out, std::regex("time=[0-9]+"), "time=");
+}
+
+struct Ran {
+    std::string out;
+    std::map<std::string, std::string> files;
+};
+
+Ran run_example(const std::string& input, void (*prepare)())
+{
+    const ScratchDir scratch("limits");
+    EXPECT_TRUE(scratch.made());
+    const fs::path dir = scratch.path / "work";
+    fs::copy(NERIVO_EXAMPLES, dir, fs::copy_options::recursive);
+    const Outcome r = run_nerivo(dir, input, 20 * 60, prepare);
+    EXPECT_EQ(r.status, 0) << r.out;
+    Ran run{without_times(r.out), {}};
+    for (const auto& f : fs::directory_iterator(dir / "output" / "kin"))
+        run.files[f.path().filename()] = content(f.path());
+    return run;
+}
+
+// 2000 KiB: each time-course file of the example takes at most about 120 kB,
+// an experiment process's record of task 1 about 4 MB.
+void file_size_limit()
+{
+    const rlimit l{2000 * 1024, 2000 * 1024};
+    setrlimit(RLIMIT_FSIZE, &l);
+}
+
+// 210 MiB of address space: the program's arrays and libraries take about
+// 200 MiB.
+void address_space_limit()
+{
+    const rlimit l{215040 * 1024, 215040 * 1024};
+    setrlimit(RLIMIT_AS, &l);
+}
+
+struct Limit {
+    const char* name;
+    void (*prepare)();
+    const char* input;
+    std::size_t files;
+};
+
+TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
+{
+#ifdef NERIVO_SANITIZED
+    GTEST_SKIP() << "the whole program on the example is left to the optimised build";
+#else
+    const Limit limits[] = {
+        {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
+        {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
+    };
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.name);
+        const Ran free = run_example(l.input, nullptr);
+        const Ran limited = run_example(l.input, l.prepare);
+        EXPECT_EQ(limited.out, free.out);
+        EXPECT_EQ(free.files.size(), l.files);
+        EXPECT_TRUE(limited.files == free.files);
+        EXPECT_NE(free.out.find("Results saved in: output/kin"), std::string::npos) << free.out;
+    }
+#endif
+}
+
+}  // namespace
