@@ -38,10 +38,13 @@ const int status_not_recorded = 2;  // its record would pass its bound, or could
 // What the experiment process records into.
 RecordWriter* recording = nullptr;
 
+// Where the process's standard output stands, all it printed written out;
+// -1 when some of it could not be written.
 long output_position()
 {
     std::cout.flush();
     std::fflush(stdout);
+    if (std::cout.fail() || std::ferror(stdout)) return -1;
     return static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR));
 }
 
@@ -58,9 +61,10 @@ int recorded_interval(double seconds)
     c.result = solver_interval(seconds);
     c.evaluations = model_evaluations - evaluations;
     c.output_end = output_position();
-    // A record that cannot hold every call serves nobody: the experiment is
-    // left to the process that started this one.
-    if (!recording->add(c, before, inputs, yy, model_state())) _exit(status_not_recorded);
+    // A record that cannot hold every call, or what each printed, serves
+    // nobody: the experiment is left to the process that started this one.
+    if (c.output_begin < 0 || c.output_end < 0 || !recording->add(c, before, inputs, yy, model_state()))
+        _exit(status_not_recorded);
     return c.result;
 }
 
@@ -76,16 +80,14 @@ int recorded_interval(double seconds)
     signal(SIGXFSZ, SIG_IGN);
     int status = status_failed;
     try {
-        if (experiment_process_begins != nullptr) experiment_process_begins(number);
         RecordWriter writer(record_fd, bound);
         if (dup2(output_fd, STDOUT_FILENO) >= 0) {
+            if (experiment_process_begins != nullptr) experiment_process_begins(number);
             recording = &writer;
             intervalsolver = recorded_interval;
             timecourse_files = false;
             run(number);
-            std::cout.flush();
-            std::fflush(stdout);
-            if (writer.finish()) {
+            if (output_position() >= 0 && writer.finish()) {
                 status = 0;
                 if (experiment_process_ends != nullptr) experiment_process_ends(number, record_fd);
             } else {

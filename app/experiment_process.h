@@ -30,9 +30,10 @@ extern bool experiments_in_processes;
 
 // How a process is started (fork); a test may put a stand-in that fails here.
 extern pid_t (*start_process)();
-// Called in every experiment process with the experiment's number: first,
-// and once its whole record is written, with the record's file (a test may
-// end the process, or change what it left, there); nothing otherwise.
+// Called in every experiment process with the experiment's number: before
+// its experiment runs (its standard output already going to its record), and
+// once its whole record is written, with the record's file (a test may end
+// the process, or change what it left, there); nothing otherwise.
 extern void (*experiment_process_begins)(int number);
 extern void (*experiment_process_ends)(int number, int record_fd);
 

@@ -18,8 +18,14 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -31,12 +37,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Loads the example's first parameter set as the start-up evaluation does, in
-// a copy of the example (task 1 writes its time courses there).
-void load_example()
+// Makes a fresh copy of the example (task 1 writes its time courses there),
+// removed at exit, and works in it.
+void enter_example_copy()
 {
-    static bool loaded = false;
-    if (loaded) return;
     std::string dir = (fs::temp_directory_path() / "nerivo-bench-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr) {
         std::perror("mkdtemp");
@@ -48,14 +52,29 @@ void load_example()
         std::perror(dir.c_str());
         std::exit(1);
     }
-    std::atexit([] {
-        const fs::path here = fs::current_path();
-        if (chdir("/") == 0) fs::remove_all(here);
-    });
+}
+
+// Loads the example's first parameter set as the start-up evaluation does.
+void load_first_set()
+{
     if (Problem.read(itmp, tmp, "sdata0/1") >= 1e12) std::exit(1);
     for (int i = 0; i < numx; i++) xinit1[i] = xx[i];
     parameter_ratio();
     fulloutput = 0;
+}
+
+// The example's first set in a copy of the example, once for the benchmarks
+// of this process.
+void load_example()
+{
+    static bool loaded = false;
+    if (loaded) return;
+    enter_example_copy();
+    std::atexit([] {
+        const fs::path here = fs::current_path();
+        if (chdir("/") == 0) fs::remove_all(here);
+    });
+    load_first_set();
     loaded = true;
 }
 
@@ -121,8 +140,11 @@ void choose_path(benchmark::State& state)
     state.SetLabel(spread ? "processes, reused orderings" : "one process, orderings anew");
 }
 
-// Seconds per run of each benchmark and path, for the ratios printed at the end.
+// Seconds per run of each benchmark and path, for the ratios printed at the
+// end, and the bits of the result of its last run, which must be the same
+// both ways.
 std::map<std::string, double> seconds_per_run;
+std::map<std::string, std::uint64_t> result_bits;
 
 template <class Run>
 void measure(benchmark::State& state, const std::string& name, Run&& run)
@@ -139,7 +161,9 @@ void measure(benchmark::State& state, const std::string& name, Run&& run)
         evaluations += model_evaluations - before;
         runs++;
     }
-    seconds_per_run[name + (state.range(0) == 1 ? "/processes" : "/one process")] = seconds / runs;
+    const std::string key = name + (state.range(0) == 1 ? "/processes" : "/one process");
+    seconds_per_run[key] = seconds / runs;
+    std::memcpy(&result_bits[key], &objective, sizeof objective);
     state.counters["objective"] = objective;
     state.counters["rhs_per_run"] = static_cast<double>(evaluations) / static_cast<double>(runs);
     state.counters["processor_s"] = static_cast<double>(processor_microseconds() - processor) / 1e6 / runs;
@@ -181,6 +205,95 @@ void BM_TaskOne(benchmark::State& state)
 }
 BENCHMARK(BM_TaskOne)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Peak memory of task 1 with a long experiment: B sampled at 5, 10 and 20
+// minutes (1200 one-second solver calls), A1 and A2 as in the example. Each
+// way runs in a process of its own, so that its peak resident memory is its
+// own; with the experiment processes their peak and the bytes of their
+// records (kept in memory files, in no process's resident memory) count too.
+struct Peak {
+    double seconds, objective;
+    long program_kib, process_kib;
+    std::size_t record_bytes;
+};
+
+long peak_resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+Peak long_task_one(bool spread)
+{
+    int channel[2];
+    if (pipe(channel) != 0) std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        enter_example_copy();
+        const fs::path copy = fs::current_path();
+        load_first_set();
+        std::string eb;
+        {
+            std::ifstream in("edata/eb");
+            std::ostringstream changed;
+            std::string line;
+            for (int n = 1; std::getline(in, line); n++) changed << (n == 2 ? "5 10 20 -1" : line) << "\n";
+            eb = changed.str();
+        }
+        std::ofstream("edata/eb", std::ios::trunc) << eb;
+        experiments_in_processes = spread;
+        ordering_cache_on = true;
+        solve();
+        // From here on only the task's own memory is counted.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        peak_record_bytes = 0;
+        fulloutput = 1;
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        const auto begin = std::chrono::steady_clock::now();
+        Peak p{};
+        p.objective = solve();
+        p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        p.program_kib = peak_resident_kib();
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        p.process_kib = spread ? children.ru_maxrss : 0;
+        p.record_bytes = peak_record_bytes;
+        const bool sent = write(channel[1], &p, sizeof p) == sizeof p;
+        if (chdir("/") == 0) fs::remove_all(copy);
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    Peak p{};
+    const bool got = read(channel[0], &p, sizeof p) == sizeof p;
+    close(channel[0]);
+    waitpid(pid, nullptr, 0);
+    if (!got) std::exit(1);
+    return p;
+}
+
+void BM_LongTaskOneMemory(benchmark::State& state)
+{
+    const bool spread = state.range(0) == 1;
+    state.SetLabel(spread ? "processes, reused orderings" : "one process, reused orderings");
+    Peak p{};
+    for (auto _ : state) p = long_task_one(spread);
+    const std::string key = std::string("long task 1") + (spread ? "/processes" : "/one process");
+    seconds_per_run[key] = p.seconds;
+    std::memcpy(&result_bits[key], &p.objective, sizeof p.objective);
+    state.counters["objective"] = p.objective;
+    state.counters["program_peak_MiB"] = p.program_kib / 1024.0;
+    state.counters["process_peak_MiB"] = p.process_kib / 1024.0;
+    state.counters["records_MiB"] = static_cast<double>(p.record_bytes) / (1 << 20);
+    // Two experiment processes at once at the most.
+    state.counters["total_MiB"] = (p.program_kib + 2.0 * p.process_kib) / 1024.0 +
+                                  static_cast<double>(p.record_bytes) / (1 << 20);
+}
+BENCHMARK(BM_LongTaskOneMemory)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -189,12 +302,12 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* name : {"objective", "task 1"}) {
-        const auto one = seconds_per_run.find(std::string(name) + "/one process");
-        const auto spread = seconds_per_run.find(std::string(name) + "/processes");
-        if (one == seconds_per_run.end() || spread == seconds_per_run.end()) continue;
-        std::printf("%s: %.2f s in one process with orderings anew, %.2f s with processes and reused orderings: %.1fx\n",
-                    name, one->second, spread->second, one->second / spread->second);
+    for (const char* name : {"objective", "task 1", "long task 1"}) {
+        const std::string one = std::string(name) + "/one process", spread = std::string(name) + "/processes";
+        if (seconds_per_run.count(one) == 0 || seconds_per_run.count(spread) == 0) continue;
+        std::printf("%s: %.2f s in one process, %.2f s with processes: %.1fx; results %s\n", name,
+                    seconds_per_run[one], seconds_per_run[spread], seconds_per_run[one] / seconds_per_run[spread],
+                    result_bits[one] == result_bits[spread] ? "identical to the bit" : "DIFFERENT");
     }
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -337,6 +338,13 @@ void file_size_limit_in_b(int number)
     const rlimit small{100000, 100000};
     if (number == 3) setrlimit(RLIMIT_FSIZE, &small);
 }
+// What A2's process prints cannot be written: its record cannot say what
+// the solver printed during each call.
+void output_lost_in_a2(int number)
+{
+    const int full = open("/dev/full", O_WRONLY);
+    if (number == 2 && (full < 0 || dup2(full, STDOUT_FILENO) < 0)) _exit(9);
+}
 off_t size_of(int fd)
 {
     struct stat st {};
@@ -370,6 +378,7 @@ TEST_F(FailingProcesses, ExperimentWhoseProcessLeavesNoWholeRecordIsRunHere)
         {"ended with a status", status_in_b, nullptr},
         {"an exception", exception_in_a2, nullptr},
         {"the record passes the file-size limit", file_size_limit_in_b, nullptr},
+        {"its standard output cannot be written", output_lost_in_a2, nullptr},
         {"the record truncated by one byte", nullptr, truncated_in_a2},
         {"the record cut in half", nullptr, cut_in_half_in_b},
         {"the end mark wrong", nullptr, end_mark_wrong_in_b},
@@ -385,6 +394,21 @@ TEST_F(FailingProcesses, ExperimentWhoseProcessLeavesNoWholeRecordIsRunHere)
         EXPECT_EQ(replayed_calls - replayed, 6);  // the other experiment's calls
         EXPECT_EQ(departed_calls, departed);
     }
+}
+
+TEST_F(ExampleProcesses, SolverMessagesThatAProcessCouldNotKeepArePrintedHere)
+{
+    sample_at(short_times);
+    xinit1[namp] = std::numeric_limits<double>::quiet_NaN();
+    fulloutput = 1;
+    sequential(true);
+    const Left here = run(solve);
+    ASSERT_NE(here.out.find("DLSODES"), std::string::npos);
+    sequential(false);
+    experiment_process_begins = output_lost_in_a2;
+    const long runhere = experiments_run_here;
+    compare(here, run(solve));
+    EXPECT_EQ(experiments_run_here - runhere, 1);
 }
 
 // A call of a whole record whose bytes changed fails its checksum: it and the
