@@ -351,8 +351,10 @@ TEST_F(Console, ExceptionThatNoOperationHandlesEndsTheProgramWithItsMessage)
 #ifndef FAILING_ALLOCATION
     GTEST_SKIP() << "the sanitizers replace the allocation functions themselves";
 #else
-    // Every large allocation fails: the first one is made while the start-up
-    // evaluation saves its set.
+    // Every allocation of 32 KiB or more fails. The experiment processes then
+    // cannot keep a record and leave their experiments to the program, whose
+    // evaluation makes none; the first is made while the start-up evaluation
+    // saves its set.
     sets({1});
     ASSERT_EQ(setenv("LD_PRELOAD", FAILING_ALLOCATION, 1), 0);
     const Outcome r = run_nerivo(dir_, "1\n6\n", safety_net);
