@@ -103,6 +103,7 @@ void BM_OneSecondSolverCall(benchmark::State& state)
     load_example();
     horse.readExp("edata/ea1");
     ordering_cache_on = state.range(0) == 1;
+    ordering_cache_prepare();
     ordering_cache_clear();
     std::vector<double> start;
     long evaluations = 0, calls = 0;
