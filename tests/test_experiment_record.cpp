@@ -80,7 +80,9 @@ protected:
         RecordWriter w(fd, std::size_t(1) << 30);
         for (const Written& x : calls())
             ASSERT_TRUE(w.add(x.call, x.before.data(), x.in, x.after.data(), x.evaluated.data()));
-        if (finish) ASSERT_TRUE(w.finish());
+        if (finish) {
+            ASSERT_TRUE(w.finish());
+        }
     }
 };
 
@@ -138,7 +140,9 @@ TEST_F(Record, RecordThatIsNotWholeIsRefused)
         SCOPED_TRACE(d.what);
         ASSERT_EQ(ftruncate(fd, 0), 0);
         ASSERT_EQ(pwrite(fd, bytes.data(), d.size, 0), static_cast<ssize_t>(d.size));
-        if (d.at != 0) ASSERT_EQ(pwrite(fd, &garbage, sizeof garbage, d.at), 8);
+        if (d.at != 0) {
+            ASSERT_EQ(pwrite(fd, &garbage, sizeof garbage, d.at), 8);
+        }
         RecordReader r(fd);
         EXPECT_FALSE(r.whole());
         EXPECT_FALSE(r.next());

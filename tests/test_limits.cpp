@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef NERIVO_SANITIZED
+TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
+{
+    GTEST_SKIP() << "the whole program on the example is left to the optimised build";
+}
+#else
 std::string content(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -76,9 +82,6 @@ struct Limit {
 
 TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
 {
-#ifdef NERIVO_SANITIZED
-    GTEST_SKIP() << "the whole program on the example is left to the optimised build";
-#else
     const Limit limits[] = {
         {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
         {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
@@ -92,7 +95,7 @@ TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
         EXPECT_TRUE(limited.files == free.files);
         EXPECT_NE(free.out.find("Results saved in: output/kin"), std::string::npos) << free.out;
     }
-#endif
 }
+#endif
 
 }  // namespace
