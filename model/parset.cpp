@@ -11,6 +11,7 @@
 #include "concentrations.h"
 #include "fluxes.h"
 #include "inputfile.h"
+#include "outputfile.h"
 
 #include <array>
 #include <cerrno>
@@ -18,11 +19,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 bool readcomplete = false;
 
@@ -247,41 +246,6 @@ std::string g6(double v)
     return buf;
 }
 
-// Opens path to replace what it holds, creating it when it is not there. Only
-// a regular file is overwritten, and it is emptied only once it is open.
-// Returns the descriptor, or -1 with errno set, or -1 with kind saying what
-// path is when it is not a regular file.
-int open_to_overwrite(const std::string& path, const char*& kind)
-{
-    const int fd = open_regular_file(path, O_WRONLY | O_CREAT, kind);
-    if (fd < 0) return -1;
-    if (::ftruncate(fd, 0) != 0) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
-}
-
-// Writes the whole text to fd and closes it; false (with errno) on any error.
-bool write_all(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0;
-}
-
 }  // namespace
 
 double Fit::read(int& extraint, double& extrareal, const std::string& path)
@@ -352,40 +316,32 @@ int Fit::write(long time, int& filenum, double xi, double, bool newfile) const
         text += std::to_string(j) + ") " + namefield(namef[j]) + " " + g6(flx[j]) + "\n";
     text += g6(xiround) + "\n";
 
-    std::string path;
+    // The set is written whole under a temporary name and then put in place,
+    // so that a set file always holds a complete set: the one before or this
+    // one. A new set takes the first free number by a link, which fails when
+    // another run has taken that number meanwhile: the next one is tried.
     int number = filenum;
-    int fd = -1;
-    if (!newfile) {
-        path = "sdata0/" + std::to_string(number);
-        const char* kind = nullptr;
-        fd = open_to_overwrite(path, kind);
-        if (kind) {
-            std::cout << "Parameter-set file " << path << " is " << kind << ", not a regular file; the set is not saved"
-                      << std::endl;
-            return -1;
-        }
-    } else {
-        // The first free number of the directory. The file is created
-        // exclusively, so a set saved by another run in the same directory in
-        // the meantime is never overwritten: that number is then skipped.
-        const std::string dir = "sdata" + std::to_string(inputfactor) + "/";
-        for (number = 1; number < INT_MAX; number++) {
-            path = dir + std::to_string(number);
-            if (InputFile::check(path) == InputFile::opened) continue;
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0 || errno != EEXIST) break;
-        }
-    }
-    if (fd < 0) {
-        std::cout << "Parameter-set file " << path << " could not be created (" << std::strerror(errno)
-                  << "); the set is not saved" << std::endl;
+    const std::string dir = "sdata" + std::to_string(newfile ? inputfactor : 0) + "/";
+    const std::string path = dir + std::to_string(number);
+    std::unique_ptr<OutputFile> file =
+        newfile ? std::make_unique<OutputFile>(OutputFile::NewIn{dir}) : std::make_unique<OutputFile>(path);
+    // The file named in a message: a new set has no number until it is placed.
+    const auto which = [&]() { return newfile ? "A new parameter-set file in " + dir : "Parameter-set file " + path; };
+    const auto refuse = [&](const char* what) {
+        if (file->status() == OutputFile::not_regular)
+            std::cout << "Parameter-set file " << path << " is " << file->kind() << ", not a regular file";
+        else
+            std::cout << which() << " could not be " << what << " (" << file->why() << ")";
+        std::cout << "; the set is not saved" << std::endl;
         return -1;
-    }
-    if (!write_all(fd, text)) {
-        std::cout << "Parameter-set file " << path << " could not be written (" << std::strerror(errno)
-                  << "); the set is not saved" << std::endl;
-        if (newfile) ::unlink(path.c_str());  // leave no incomplete set under a new number
-        return -1;
+    };
+    if (!file->is_open()) return refuse("created");
+    file->out() << text;
+    if (newfile) {
+        number = file->place_numbered();
+        if (number < 0) return refuse("written");
+    } else if (!file->put_in_place()) {
+        return refuse("written");
     }
 
     filenum = number;

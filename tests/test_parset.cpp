@@ -5,10 +5,14 @@
 #include "inputfile.h"
 #include "parray.h"
 
+#include "child_run.h"
+#include "not_regular.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -430,8 +435,8 @@ TEST_F(ParameterSetFile, WriteThatCannotCreateItsFileSaysSo)
         EXPECT_EQ(write(3, filenum, 7.0, newfile, out), -1);
         EXPECT_EQ(filenum, 4);
         EXPECT_EQ(out.find("File saved"), std::string::npos) << out;
-        const std::string path = newfile ? "sdata0/1" : "sdata0/4";
-        EXPECT_NE(out.find("Parameter-set file " + path + " could not be created"), std::string::npos) << out;
+        const std::string which = newfile ? "A new parameter-set file in sdata0/" : "Parameter-set file sdata0/4";
+        EXPECT_EQ(out, which + " could not be created (No such file or directory); the set is not saved\n");
     }
     EXPECT_FALSE(fs::exists("sdata0"));
 }
@@ -453,17 +458,7 @@ TEST_F(ParameterSetFile, OnlyARegularFileIsReadAndNothingBlocks)
 {
     // A named pipe without a writer would block an ordinary open, and
     // /dev/zero never ends: both must be refused before anything is read.
-    struct Case {
-        const char* what;
-        std::function<void(const char*)> make;
-        const char* kind;
-    } cases[] = {
-        {"directory", [](const char* p) { fs::create_directory(p); }, "a directory"},
-        {"named pipe", [](const char* p) { ASSERT_EQ(mkfifo(p, 0600), 0); }, "a named pipe"},
-        {"link to /dev/zero", [](const char* p) { fs::create_symlink("/dev/zero", p); }, "a character device"},
-        {"link to /dev/null", [](const char* p) { fs::create_symlink("/dev/null", p); }, "a character device"},
-    };
-    for (const Case& c : cases) {
+    for (const NotRegular& c : not_regular_kinds()) {
         SCOPED_TRACE(c.what);
         load_handmade();
         fs::remove_all("sdata0/2");
@@ -596,6 +591,90 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         EXPECT_NE(out.find("the file is not loaded"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+}
+
+// Saves whose file cannot be written in full (a disk that is full, here a
+// file-size limit) or that are killed in the middle of the write: the set
+// file holds the set it held before, or no new numbered set appears.
+TEST_F(ParameterSetFile, SaveThatFailsOrIsKilledLeavesTheSetFilesAsTheyWere)
+{
+    fill_memory();
+    for (const char* n : {"1", "2", "4"}) put_file(std::string("sdata0/") + n, "keep " + std::string(n) + "\n");
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 5.0, false, out), 0);
+    const std::string before = file_text("sdata0/0");
+    Problem.comment = "the new set";
+
+    struct Case {
+        bool newfile, killed;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.newfile ? "new set" : "sdata0/0") + (c.killed ? ", killed" : ", file too large"));
+        for (const auto& e : fs::directory_iterator("sdata0"))
+            if (e.path().filename().string().rfind(".nerivo-", 0) == 0) fs::remove(e.path());
+        const ChildOutcome r = run_in_child(
+            [&] {
+                int n = 0;
+                Problem.write(1, n, 6.0, 0, c.newfile);
+            },
+            4096, c.killed);
+        if (c.killed) {
+            EXPECT_EQ(r.signal, SIGXFSZ) << r.out;
+        } else {
+            EXPECT_EQ(r.status, 0);
+            const std::string which = c.newfile ? "A new parameter-set file in sdata0/" : "Parameter-set file sdata0/0";
+            EXPECT_EQ(r.out, which + " could not be written (File too large); the set is not saved\n");
+        }
+        EXPECT_TRUE(file_text("sdata0/0") == before) << "sdata0/0 changed";
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("sdata0")) {
+            const std::string name = e.path().filename().string();
+            // A killed run leaves its temporary, which no probe counts.
+            if (!(c.killed && name.rfind(".nerivo-", 0) == 0)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>({"0", "1", "2", "4"}));
+        for (const char* n : {"1", "2", "4"})
+            EXPECT_EQ(file_text(std::string("sdata0/") + n), "keep " + std::string(n) + "\n");
+    }
+}
+
+TEST_F(ParameterSetFile, SaveNeverWritesIntoTheFileAnotherRunHasOpen)
+{
+    // Another run has opened sdata0/0 to write its set and writes it after
+    // this save: whatever it does, sdata0/0 holds this save's set whole.
+    fill_memory();
+    put_file("sdata0/0", "old\n");
+    const int other = ::open("sdata0/0", O_WRONLY);
+    ASSERT_GE(other, 0);
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 5.0, false, out), 0);
+    const std::string saved = file_text("sdata0/0");
+    ASSERT_EQ(std::count(saved.begin(), saved.end(), '\n'), 660);
+    // Its set differs from this one and is 47 bytes shorter.
+    std::string shorter = saved.substr(0, saved.size() - 47);
+    shorter.replace(0, 16, "0) aatc_v    0.7");
+    EXPECT_EQ(::write(other, shorter.data(), shorter.size()), static_cast<ssize_t>(shorter.size()));
+    ::close(other);
+    EXPECT_TRUE(file_text("sdata0/0") == saved) << "sdata0/0 is not the set saved";
+    EXPECT_EQ(read("sdata0/0"), 5.0);
+}
+
+TEST_F(ParameterSetFile, LinkAtTheSetFileIsFollowedAndStays)
+{
+    fill_memory();
+    fs::create_directory("kept");
+    put_file("kept/set", "old\n");
+    fs::create_symlink("../kept/set", "sdata0/0");
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 5.0, false, out), 0);
+    EXPECT_TRUE(fs::is_symlink("sdata0/0"));
+    EXPECT_EQ(file_lines("kept/set").size(), 660u);
+    EXPECT_EQ(std::distance(fs::directory_iterator("kept"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator("sdata0"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ParameterSetFile, ConstructedSetIsCleared)
