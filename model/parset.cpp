@@ -90,23 +90,33 @@ public:
     // parameter, concentration or fit.
     double number(const std::string& what)
     {
-        const std::string w = word(what);
-        double v;
-        if (!parse_real(w, v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a number"};
-        finite(v, what, w);
+        const double v = any_number(what);
+        finite(v, what, lastword());
+        return v;
+    }
+
+    // A number that may be nan or inf, written as such (a flux of an
+    // evaluation whose solver failed); a number too large for a double is
+    // still refused, since no evaluation writes one.
+    double number_or_nonfinite(const std::string& what)
+    {
+        const double v = any_number(what);
+        if (!std::isfinite(v) && errno == ERANGE) finite(v, what, lastword());
         return v;
     }
 
     void finite(double v, const std::string& what, const std::string& w) const
     {
-        if (!std::isfinite(v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a finite number"};
+        if (!std::isfinite(v))
+            throw Malformed{wordline(), what + " \"" + printable(w) + "\" is not a finite number"};
     }
 
     long integer(const std::string& what)
     {
         const std::string w = word(what);
         long v;
-        if (!parse_integer(w, v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a whole number"};
+        if (!parse_integer(w, v))
+            throw Malformed{wordline(), what + " \"" + printable(w) + "\" is not a whole number"};
         return v;
     }
 
@@ -129,11 +139,14 @@ public:
         throw Unreadable{in_.why()};
     }
 
+    // A whole word that is a decimal number; errno is ERANGE when it is too
+    // large for a double.
     static bool parse_real(const std::string& w, double& v)
     {
         if (w.find_first_of("xX") != std::string::npos) return false;  // no hexadecimal forms
         const char* s = w.c_str();
         char* end = nullptr;
+        errno = 0;
         v = std::strtod(s, &end);
         return end != s && end == s + w.size();
     }
@@ -148,6 +161,14 @@ public:
     }
 
 private:
+    double any_number(const std::string& what)
+    {
+        const std::string w = word(what);
+        double v;
+        if (!parse_real(w, v)) throw Malformed{wordline(), what + " \"" + printable(w) + "\" is not a number"};
+        return v;
+    }
+
     InputFile& in_;
     std::string last_;
 };
@@ -171,19 +192,25 @@ struct ParameterSetFile {
 
 // Reads "i) name value" lines: the index word is not examined. With
 // nonnegative, a value below 0 is refused.
+enum class Values {
+    finite,        // parameters
+    nonnegative,   // initial concentrations
+    any,           // fluxes: the record of the last evaluation, nan and inf included
+};
+
 template <std::size_t N>
 void read_named_values(WordReader& in, const char* kind, std::array<std::string, N>& names,
-                       std::array<double, N>& values, bool nonnegative = false)
+                       std::array<double, N>& values, Values allowed)
 {
     for (std::size_t i = 0; i < N; i++) {
         const std::string item = std::string(kind) + " " + std::to_string(i);
         in.word("the line of " + item);
         names[i] = in.word("the name of " + item);
         const std::string what = "the value of " + item;
-        values[i] = in.number(what);
-        if (nonnegative && values[i] < 0)
-            throw Malformed{in.wordline(), what + " \"" + in.lastword() + "\" is negative: an initial " + kind +
-                                               " cannot be below 0"};
+        values[i] = allowed == Values::any ? in.number_or_nonfinite(what) : in.number(what);
+        if (allowed == Values::nonnegative && values[i] < 0)
+            throw Malformed{in.wordline(), what + " \"" + printable(in.lastword()) + "\" is negative: an initial " +
+                                               kind + " cannot be below 0"};
     }
 }
 
@@ -192,7 +219,7 @@ void parse(InputFile& file, ParameterSetFile& s)
     if (file.at_end_of_file()) throw Malformed{0, "the file is empty"};
     WordReader in(file);
 
-    read_named_values(in, "parameter", s.namepar, s.nv);
+    read_named_values(in, "parameter", s.namepar, s.nv, Values::finite);
     for (double& v : s.nv) v = RoundToSignificantDigits(v, 6);
 
     // Fitted-parameter list: indices into nv until a negative number, which is
@@ -214,9 +241,12 @@ void parse(InputFile& file, ParameterSetFile& s)
         s.par[k++] = static_cast<int>(v);
     }
 
+    // A file with CRLF line ends: the CR ends the comment line, it is not part
+    // of the comment.
     s.comment = in.next_whole_line("the comment line");
-    read_named_values(in, "concentration", s.namex, s.x, true);
-    read_named_values(in, "flux", s.namef, s.f);
+    if (!s.comment.empty() && s.comment.back() == '\r') s.comment.pop_back();
+    read_named_values(in, "concentration", s.namex, s.x, Values::nonnegative);
+    read_named_values(in, "flux", s.namef, s.f, Values::any);
     s.xi = in.number("the fit value");
 
     // Optional trailing whole number and real number.

@@ -555,7 +555,6 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         {"concentration nan", replace(445, "3) c3 NaN"), 446,
          "the value of concentration 3 \"NaN\" is not a finite number"},
         {"concentration overflows", replace(520, "78) c78 1e309"), 521, "\"1e309\" is not a finite number"},
-        {"flux inf", replace(530, "9) f9 inf"), 531, "the value of flux 9 \"inf\" is not a finite number"},
         {"flux overflows", replace(658, "137) f137 -2e308"), 659, "\"-2e308\" is not a finite number"},
         {"fit value nan", replace(659, "nan"), 660, "the fit value \"nan\" is not a finite number"},
         {"number after the fit value inf", replace(659, "42.5 7 inf"), 660,
@@ -591,6 +590,110 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         EXPECT_NE(out.find("the file is not loaded"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+}
+
+// The fluxes of a set are the record of its last evaluation, and one whose
+// solver failed leaves nan (as "-nan") or inf there: such a set is written and
+// loads again, bit for bit what the file says.
+TEST_F(ParameterSetFile, NonFiniteFluxesAreWrittenAndLoadBackBitForBit)
+{
+    fill_memory();
+    volatile double zero = 0;
+    const double written[] = {zero / zero, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL};
+    const char* const words[] = {"-nan", "nan", "inf", "-inf"};
+    for (int j = 0; j < 4; j++) flx[j] = written[j];
+    flx[nflx - 1] = zero / zero;
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 3.0, false, out), 0);
+    const std::vector<std::string> l = file_lines("sdata0/0");
+    ASSERT_EQ(l.size(), 660u);
+    for (int j = 0; j < 4; j++) EXPECT_EQ(l[521 + j], std::to_string(j) + ") flux" + std::to_string(j) + "     " + words[j]);
+
+    for (double& f : flx) f = 1;
+    double extrareal = 0;
+    EXPECT_EQ(read("sdata0/0", out, filenum, extrareal), 3.0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(readcomplete);
+    for (int j = 0; j < 4; j++) EXPECT_EQ(std::memcmp(&flx[j], &written[j], sizeof(double)), 0) << words[j];
+    EXPECT_TRUE(std::isnan(flx[nflx - 1]));
+    EXPECT_EQ(flx[4], 2.0);
+
+    // Written by hand in any of the forms a number reader takes.
+    for (const char* word : {"NAN", "-NaN", "Infinity", "+inf", "-INFINITY"}) {
+        std::vector<std::string> h = handmade_lines();
+        h[530] = std::string("9) f9 ") + word;
+        put_file("sdata0/1", join(h));
+        ASSERT_EQ(read("sdata0/1", out, filenum, extrareal), 42.5) << word << ": " << out;
+        const double expected = std::strtod(word, nullptr);
+        EXPECT_EQ(std::memcmp(&flx[9], &expected, sizeof(double)), 0) << word;
+    }
+}
+
+TEST_F(ParameterSetFile, CarriageReturnOfACrlfCommentLineIsNotPartOfTheComment)
+{
+    std::string text;
+    for (const std::string& line : handmade_lines()) text += line + "\r\n";
+    put_file("sdata0/1", text);
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Problem.comment, "hand made set");
+    std::string out;
+    int filenum = 0;
+    write(1, filenum, 42.5, false, out);
+    EXPECT_EQ(file_lines("sdata0/0").at(441), "hand made set");
+
+    // A carriage return inside the comment is part of it.
+    std::vector<std::string> l = handmade_lines();
+    l[441] = "made\rby hand";
+    put_file("sdata0/1", join(l));
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Problem.comment, "made\rby hand");
+}
+
+TEST_F(ParameterSetFile, ByteOrderMarkAtTheStartIsSkipped)
+{
+    // The mark would otherwise begin the first index word; it must not
+    // begin a word that is examined either, such as a value.
+    std::vector<std::string> l = handmade_lines();
+    put_file("sdata0/1", "\xEF\xBB\xBF" + join(l));
+    EXPECT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Parray::namepar[0], "q0");
+    EXPECT_EQ(Problem.nv[0], 0.25);
+    // Only at the very start: elsewhere it is part of a word.
+    l[16] = "16) q16 \xEF\xBB\xBF" "0.5";
+    put_file("sdata0/2", join(l));
+    EXPECT_NE(refused("sdata0/2").find("is not a number"), std::string::npos);
+}
+
+TEST(Printable, ControlBytesAndWhatIsNotUtf8AreEscaped)
+{
+    struct Case {
+        std::string word, shown;
+    } cases[] = {
+        {std::string("0.\0""5", 4), "0.\\x005"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"1\x7f\t", "1\\x7f\\x09"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},      // U+009B, the C1 control sequence introducer
+        {"\xe2\x80\xa6\xce\xbcM\xf0\x9f\x99\x82", "\xe2\x80\xa6\xce\xbcM\xf0\x9f\x99\x82"},  // valid UTF-8
+        {"\xe2\x80", "\\xe2\\x80"},                // a sequence cut short
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate
+        {"\xc0\xaf", "\\xc0\\xaf"},                // an overlong form
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
+        {"a\\b~ ", "a\\b~ "},                       // printable ASCII stays
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.word), c.shown) << c.shown;
+}
+
+TEST_F(ParameterSetFile, WordsQuotedInAMessageShowControlBytesEscaped)
+{
+    // A terminal would act on the escape sequence of the word.
+    load_handmade();
+    std::vector<std::string> l = handmade_lines();
+    l[16] = "16) q16 \x1b[2J0.5";
+    put_file("sdata0/2", join(l));
+    EXPECT_EQ(refused("sdata0/2"), "Parameter-set file sdata0/2, line 17: the value of parameter 16 \"\\x1b[2J0.5\" "
+                                   "is not a number; the file is not loaded\n");
 }
 
 // Saves whose file cannot be written in full (a disk that is full, here a
