@@ -40,6 +40,11 @@ int checkcon(double limit);
 // increments 1.0, 3.84 and 6.64; any other answer is asked again.
 double get_chilimit();
 
+// Whether the latest Fit::parameterinterval wrote output/par<k>.txt and
+// output/statpar<k>.txt in full.
+extern bool parameter_values_saved;
+extern bool parameter_statistics_saved;
+
 // Re-runs with full output the extreme accepted sets of the identifiability
 // scan files of the fitted parameters; the runs are numbered base + 1, ...
 void identimecourse(int base);
