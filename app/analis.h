@@ -3,8 +3,9 @@
 // the concentration guard and confidence-level prompt they share.
 #pragma once
 
-#include <iosfwd>
 #include <string>
+
+class InputFile;
 
 // A class without data that groups the annealing and identifiability operations.
 class Analis {
@@ -78,6 +79,6 @@ struct ScanExtremes {
 };
 
 // Reads the lines "s factor set fit increase" of a scan file. A line that does
-// not hold these five fields ends the reading with a message naming path and
-// the line; blank lines are skipped.
-ScanExtremes scan_extremes(std::istream& in, double limit, const std::string& path);
+// not hold these five fields (or is longer than any scan line), or a read
+// error, ends the reading with a message naming path; blank lines are skipped.
+ScanExtremes scan_extremes(InputFile& in, double limit, const std::string& path);
