@@ -3,8 +3,9 @@
 // the concentration guard and confidence-level prompt they share.
 #pragma once
 
-#include <iosfwd>
 #include <string>
+
+class InputFile;
 
 // A class without data that groups the annealing and identifiability operations.
 class Analis {
@@ -40,6 +41,11 @@ int checkcon(double limit);
 // increments 1.0, 3.84 and 6.64; any other answer is asked again.
 double get_chilimit();
 
+// Whether the latest Fit::parameterinterval wrote output/par<k>.txt and
+// output/statpar<k>.txt in full.
+extern bool parameter_values_saved;
+extern bool parameter_statistics_saved;
+
 // Re-runs with full output the extreme accepted sets of the identifiability
 // scan files of the fitted parameters; the runs are numbered base + 1, ...
 void identimecourse(int base);
@@ -73,6 +79,6 @@ struct ScanExtremes {
 };
 
 // Reads the lines "s factor set fit increase" of a scan file. A line that does
-// not hold these five fields ends the reading with a message naming path and
-// the line; blank lines are skipped.
-ScanExtremes scan_extremes(std::istream& in, double limit, const std::string& path);
+// not hold these five fields (or is longer than any scan line), or a read
+// error, ends the reading with a message naming path; blank lines are skipped.
+ScanExtremes scan_extremes(InputFile& in, double limit, const std::string& path);

@@ -9,18 +9,21 @@
 
 #include "concentrations.h"
 #include "console.h"
+#include "inputfile.h"
 #include "objective.h"
+#include "outputfile.h"
 #include "parray.h"
 #include "processor_clock.h"
 #include "runstate.h"
 #include "ties.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -352,11 +355,15 @@ void Analis::identifiability(double factor)
 {
     const int nfit = fitted_count();
     {
-        std::ofstream list("output/fittedpar", std::ios::trunc);
-        if (!list)
-            std::cout << "output/fittedpar cannot be created: the list of fitted parameters is not saved"
-                      << std::endl;
-        for (int k = 1; k <= nfit; k++) list << k << ") " << fitted_name(k) << "\n";
+        const char* const path = "output/fittedpar";
+        OutputFile list(path);
+        for (int k = 1; k <= nfit; k++) list.out() << k << ") " << fitted_name(k) << "\n";
+        if (!list.is_open())
+            std::cout << path << " cannot be created (" << list.why()
+                      << "): the list of fitted parameters is not saved" << std::endl;
+        else if (!list.put_in_place())
+            std::cout << path << " could not be written in full (" << list.why()
+                      << "): the list of fitted parameters is not saved" << std::endl;
     }
     if (nfit == 0) {
         std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
@@ -409,9 +416,11 @@ void Analis::identifiability(double factor)
                 const double saved = Problem.read(extraint, extrareal, set_path(set));
                 {
                     const std::string path = "iden/" + std::to_string(k);
-                    std::ofstream scan(path, std::ios::app);
-                    scan << s << " " << cumulative << " " << set << " " << saved << " " << saved - xistart << "\n";
-                    if (!scan) std::cout << path << " cannot be written: the scan line is lost" << std::endl;
+                    std::ostringstream line;
+                    line << s << " " << cumulative << " " << set << " " << saved << " " << saved - xistart << "\n";
+                    std::string why;
+                    if (!append_line(path, line.str(), why))
+                        std::cout << path << " cannot be written (" << why << "): the scan line is lost" << std::endl;
                 }
                 if (!(threshold > saved)) break;
                 if (++n == maxsteps + 1) break;
@@ -420,11 +429,22 @@ void Analis::identifiability(double factor)
     }
 }
 
-ScanExtremes scan_extremes(std::istream& in, double limit, const std::string& path)
+ScanExtremes scan_extremes(InputFile& in, double limit, const std::string& path)
 {
     ScanExtremes x;
     std::string line;
-    for (int number = 1; std::getline(in, line); number++) {
+    for (int number = 1; !in.at_end_of_file(); number++) {
+        const InputFile::Got got = in.rest_of_line(line);
+        if (got == InputFile::too_long) {
+            std::cout << path << ", line " << number << ": a line of more than " << InputFile::maxline
+                      << " characters is not a scan line; the rest of the file is not read" << std::endl;
+            break;
+        }
+        if (got == InputFile::read_failed || (!in.skip_line() && in.failed())) {
+            std::cout << path << " could not be read (" << in.why() << "); the rest of the file is not read"
+                      << std::endl;
+            break;
+        }
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::istringstream fields(line);
         double s, cumulative, saved, increase;
@@ -447,45 +467,82 @@ ScanExtremes scan_extremes(std::istream& in, double limit, const std::string& pa
     return x;
 }
 
+namespace {
+
+// The set number that begins a line of iden/list.
+bool parse_set_number(const std::string& w, long& n)
+{
+    char* end = nullptr;
+    errno = 0;
+    n = std::strtol(w.c_str(), &end, 10);
+    return end != w.c_str() && *end == '\0' && errno == 0 && n >= INT_MIN && n <= INT_MAX;
+}
+
+// Writes iden/list: the extreme accepted sets of the scan file of every fitted
+// position, two lines each. False, with a message, when the list could not be
+// written.
+bool write_list(const char* path, double limit)
+{
+    OutputFile list(path);
+    if (!list.is_open()) {
+        std::cout << path << " cannot be created (" << list.why() << "): no time course is run" << std::endl;
+        return false;
+    }
+    for (int t = 1; t < nNV && Parray::par[t] >= 0; t++) {
+        // A missing scan file is one that the scan has not reached: it adds
+        // nothing, silently. Anything else that cannot be read is said.
+        const std::string scanpath = "iden/" + std::to_string(t);
+        InputFile scan(scanpath);
+        if (scan.status() == InputFile::not_regular) {
+            std::cout << "Scan file " << scanpath << " is " << scan.why()
+                      << ", not a regular file: its parameter gets no time course" << std::endl;
+            continue;
+        }
+        if (scan.status() != InputFile::opened) {
+            if (!scan.missing())
+                std::cout << "Scan file " << scanpath << " cannot be opened (" << scan.why()
+                          << "): its parameter gets no time course" << std::endl;
+            continue;
+        }
+        const ScanExtremes x = scan_extremes(scan, limit, scanpath);
+        list.out() << x.largestset << " " << t << " " << x.largest << "\n"
+                   << x.smallestset << " " << t << " " << x.smallest << "\n"
+                   << std::flush;
+    }
+    if (list.put_in_place()) return true;
+    std::cout << path << " could not be written in full (" << list.why() << "): no time course is run" << std::endl;
+    return false;
+}
+
+}  // namespace
+
 void identimecourse(int base)
 {
     const double limit = get_chilimit();
     std::cout << "Maximum DeltaChi is " << limit << std::endl;
-    {
-        std::ofstream list("iden/list", std::ios::trunc);
-        if (!list) {
-            std::cout << "iden/list cannot be created: no time course is run" << std::endl;
-            return;
-        }
-        for (int t = 1; t < nNV && Parray::par[t] >= 0; t++) {
-            const std::string path = "iden/" + std::to_string(t);
-            std::ifstream scan(path);
-            if (!scan) continue;
-            const ScanExtremes x = scan_extremes(scan, limit, path);
-            list << x.largestset << " " << t << " " << x.largest << "\n"
-                 << x.smallestset << " " << t << " " << x.smallest << "\n"
-                 << std::flush;
-        }
-    }
+    const char* const path = "iden/list";
+    if (!write_list(path, limit)) return;
 
     numb = base;
-    std::ifstream list("iden/list");
-    if (!list) {
-        std::cout << "iden/list cannot be read: no time course is run" << std::endl;
+    InputFile list(path);
+    if (list.status() != InputFile::opened) {
+        std::cout << path << " cannot be read (" << list.why() << "): no time course is run" << std::endl;
         return;
     }
-    int n;
-    while (list >> n) {
+    // Each line begins with the number of a set to run.
+    std::string word;
+    long n = 0;
+    while (list.word(word) == InputFile::got && parse_set_number(word, n)) {
         std::cout << n << std::endl;
-        list.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        list.skip_line();
         numb++;
         fulloutput = 1;
-        const std::string path = "sdata0/" + std::to_string(n);
-        Problem.read(itmp, tmp, path);
+        const std::string setpath = "sdata0/" + std::to_string(n);
+        Problem.read(itmp, tmp, setpath);
         if (!readcomplete) {
             // Running the set in memory instead would label its time courses
             // with a set they do not belong to.
-            std::cout << "Parameter-set file " << path << " cannot be loaded: run " << numb << " is not made"
+            std::cout << "Parameter-set file " << setpath << " cannot be loaded: run " << numb << " is not made"
                       << std::endl;
             continue;
         }

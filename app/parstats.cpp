@@ -5,10 +5,10 @@
 
 #include "console.h"
 #include "fluxes.h"
+#include "outputfile.h"
 #include "parray.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -27,7 +27,29 @@ double chi[maxsets];
 // not, and a NaN fit value describes no fit.
 bool readable(double fit) { return std::fabs(fit) < 1e12; }
 
+// Creates one of the two files; one that cannot be created is said, and its
+// text is lost.
+void create(OutputFile& file, const std::string& path, const char* what)
+{
+    if (!file.is_open())
+        std::cout << path << " cannot be created (" << file.why() << "): the " << what << " not saved" << std::endl;
+}
+
+// Puts one of the two files in place; false, with a message, when it was not
+// created or not written in full.
+bool place(OutputFile& file, const std::string& path, const char* what)
+{
+    if (!file.is_open()) return false;
+    if (file.put_in_place()) return true;
+    std::cout << path << " could not be written in full (" << file.why() << "): the " << what << " not saved"
+              << std::endl;
+    return false;
+}
+
 }  // namespace
+
+bool parameter_values_saved = false;
+bool parameter_statistics_saved = false;
 
 double get_chilimit()
 {
@@ -45,6 +67,7 @@ double get_chilimit()
 
 int Fit::parameterinterval(int nfiles, int ask)
 {
+    parameter_values_saved = parameter_statistics_saved = false;
     if (nNV > maxpar || nflx > maxflux) {
         std::cout << "Warning, not enrough space alocated to storage npar should be at least " << nNV
                   << " and nflx$ at least " << nflx << std::endl;
@@ -79,10 +102,11 @@ int Fit::parameterinterval(int nfiles, int ask)
     // answered: an input that ends there leaves them as they are.
     const std::string valuespath = "output/par" + std::to_string(inputfactor) + ".txt";
     const std::string statspath = "output/statpar" + std::to_string(inputfactor) + ".txt";
-    std::ofstream parvalues(valuespath, std::ios::trunc);
-    std::ofstream parstats(statspath, std::ios::trunc);
-    if (!parvalues) std::cout << valuespath << " cannot be created: the parameter values are not saved" << std::endl;
-    if (!parstats) std::cout << statspath << " cannot be created: the statistics are not saved" << std::endl;
+    OutputFile valuesfile(valuespath), statsfile(statspath);
+    create(valuesfile, valuespath, "parameter values are");
+    create(statsfile, statspath, "statistics are");
+    std::ostream& parvalues = valuesfile.out();
+    std::ostream& parstats = statsfile.out();
     parstats << "\n" << nfiles << " Files\n" << "Parameter_Variation\n";
 
     // The best set: the readable set with the smallest absolute fit value; the
@@ -134,5 +158,7 @@ int Fit::parameterinterval(int nfiles, int ask)
         parstats << "\n" << count << " files selected";
         std::cout << std::endl << count << " files selected" << std::endl;
     }
+    parameter_values_saved = place(valuesfile, valuespath, "parameter values are");
+    parameter_statistics_saved = place(statsfile, statspath, "statistics are");
     return best;
 }

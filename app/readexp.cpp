@@ -94,7 +94,7 @@ public:
         char* end = nullptr;
         const double v = std::strtod(t.c_str(), &end);
         if (end != t.c_str() + t.size() || !std::isfinite(v))
-            throw Malformed{what + " is not a number: \"" + t + "\""};
+            throw Malformed{what + " is not a number: \"" + printable(t) + "\""};
         return v;
     }
 
@@ -105,7 +105,7 @@ public:
         char* end = nullptr;
         const long v = std::strtol(t.c_str(), &end, 10);
         if (t.empty() || end != t.c_str() + t.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-            throw Malformed{what + " is not a whole number: \"" + t + "\""};
+            throw Malformed{what + " is not a whole number: \"" + printable(t) + "\""};
         return v;
     }
 

@@ -3,11 +3,12 @@
 // mass-isotopomer fractions written after every step, and the report texts foc
 // and fol brought up to the state at the sampling time.
 //
-// The three files of an experiment are created when its first interval begins
-// and closed when its last one ends, so they hold the whole experiment: the
-// header, the line of time 0 for the initial state and one line per step, the
-// time field counting seconds since the start of the experiment.
+// The three files of an experiment are begun when its first interval begins
+// and put in place when its last one ends, so they hold the whole experiment:
+// the header, the line of time 0 for the initial state and one line per step,
+// the time field counting seconds since the start of the experiment.
 #include "driver.h"
+#include "outputfile.h"
 #include "fluxes.h"
 #include "ldistr.h"
 #include "network.h"
@@ -17,12 +18,10 @@
 #include "state.h"
 #include "timecourse.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -38,10 +37,20 @@ namespace {
 // start over a span that short.
 const double shortest_step = 1e-6;
 
+// The three files of the running experiment. Each is written under a
+// temporary name and put in place when the experiment ends, so a time-course
+// file is always a whole experiment: one that was not written in full (or a
+// run that was stopped) leaves no file and the one of an earlier run stays.
+struct TimeCourseFile {
+    std::unique_ptr<OutputFile> file;  // none: not created
+    std::ostream nowhere{nullptr};    // takes the lines of a file not created
+
+    std::ostream& out() { return file && file->is_open() ? file->out() : nowhere; }
+};
 struct Files {
-    std::ofstream kin;    // concentrations
-    std::ofstream kinf;   // net fluxes, one column per reaction or reversible pair
-    std::ofstream label;  // mass-isotopomer fractions of the eight measured series
+    TimeCourseFile kin;    // concentrations
+    TimeCourseFile kinf;   // net fluxes, one column per reaction or reversible pair
+    TimeCourseFile label;  // mass-isotopomer fractions of the eight measured series
 } files;
 
 // The experiments of an evaluation, by number 1, 2, 3.
@@ -56,38 +65,35 @@ std::string filename(const char* kind, int exper)
     return name;
 }
 
-// Closes the three files of an experiment and counts it as saved when each
-// was created and everything written reached it. A file that was created but
-// not written in full is said here (one not created was said by create).
+// Puts the three files of an experiment in place and counts it as saved when
+// each was created and everything written reached it. A file that was created
+// but not written in full is said here (one not created was said by create).
 void finish(int exper)
 {
     bool whole = true;
-    const std::pair<std::ofstream*, const char*> all[] = {
+    const std::pair<TimeCourseFile*, const char*> all[] = {
         {&files.kin, "kin"}, {&files.kinf, "kinf"}, {&files.label, "label"}};
     for (const auto& [f, kind] : all) {
-        const bool created = f->is_open();
-        f->close();
-        if (created && f->fail())
-            std::cout << "Time-course file " << filename(kind, exper)
-                      << " could not be written in full: its time course is incomplete" << std::endl;
-        whole = whole && !f->fail();
+        const bool created = f->file && f->file->is_open();
+        const bool placed = created && f->file->put_in_place();
+        if (created && !placed)
+            std::cout << "Time-course file " << filename(kind, exper) << " could not be written in full ("
+                      << f->file->why() << "): its time course is not saved" << std::endl;
+        f->file.reset();
+        whole = whole && placed;
     }
     (whole ? timecourses_saved : timecourses_lost)++;
 }
 
-// Creates (truncates) one time-course file; a file that cannot be created is
-// said once, and the run goes on without it.
-void create(std::ofstream& f, const std::string& path)
+// Begins one time-course file (and drops what was begun for an experiment
+// that did not end); a file that cannot be created is said once, and the run
+// goes on without it.
+void create(TimeCourseFile& f, const std::string& path)
 {
-    f.close();
-    f.clear();
-    errno = 0;
-    f.open(path, std::ios::out | std::ios::trunc);
-    if (f) return;
-    const int why = errno;
-    std::cout << "Time-course file " << path << " cannot be created";
-    if (why != 0) std::cout << " (" << std::strerror(why) << ")";
-    std::cout << ": its time course is not saved" << std::endl;
+    f.file = std::make_unique<OutputFile>(path);
+    if (f.file->is_open()) return;
+    std::cout << "Time-course file " << path << " cannot be created (" << f.file->why()
+              << "): its time course is not saved" << std::endl;
 }
 
 void concentrations(std::ostream& out)
@@ -131,28 +137,32 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         // The experiment begins: its files, and the report row of the initial
         // state (yy and the rates of the driver's evaluation before the loop).
         setiso(yy);
+        for (TimeCourseFile* f : {&files.kin, &files.kinf, &files.label}) f->file.reset();
         if (timecourse_files) {
             create(files.kin, filename("kin", exper));
             create(files.kinf, filename("kinf", exper));
             create(files.label, filename("label", exper));
         }
+        std::ostream& kin = files.kin.out();
+        std::ostream& kinf = files.kinf.out();
+        std::ostream& labels = files.label.out();
 
-        files.kin << "t;";
-        for (int i = 0; i < numx; i++) files.kin << Parray::namex[i] << ";";
-        files.kin << "\n";
-        files.kinf << "t;";
+        kin << "t;";
+        for (int i = 0; i < numx; i++) kin << Parray::namex[i] << ";";
+        kin << "\n";
+        kinf << "t;";
         for (int i = 0; i < nflx; i++)
-            if (revlist[i] != -1) files.kinf << Parray::namef[i] << ";";
-        files.kinf << "\n";
-        files.label << "t;";
-        writemitimecourse(files.label, 1);
+            if (revlist[i] != -1) kinf << Parray::namef[i] << ";";
+        kinf << "\n";
+        labels << "t;";
+        writemitimecourse(labels, 1);
 
-        files.kin << "0;";
-        concentrations(files.kin);
-        files.kinf << "0 ;";
-        netfluxes(files.kinf);
-        files.label << "0;";
-        writemitimecourse(files.label, 2);
+        kin << "0;";
+        concentrations(kin);
+        kinf << "0 ;";
+        netfluxes(kinf);
+        labels << "0;";
+        writemitimecourse(labels, 2);
 
         foc = concentration_row(*this, 0);
     }
@@ -170,12 +180,12 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         setiso(yy);
 
         const double t = last ? texp[it] : start + j;
-        files.kin << t << ";";
-        concentrations(files.kin);
-        files.kinf << t << ";";
-        netfluxes(files.kinf);
-        files.label << t << ";";
-        writemitimecourse(files.label, 2);
+        files.kin.out() << t << ";";
+        concentrations(files.kin.out());
+        files.kinf.out() << t << ";";
+        netfluxes(files.kinf.out());
+        files.label.out() << t << ";";
+        writemitimecourse(files.label.out(), 2);
 
         std::cout << j << std::endl;
     }

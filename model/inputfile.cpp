@@ -77,6 +77,11 @@ bool InputFile::fill()
         if (n > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(n);
+            if (!started_) {
+                started_ = true;
+                if (len_ >= 3 && std::memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+                if (pos_ == len_) continue;
+            }
             return true;
         }
         if (n == 0) {
@@ -139,3 +144,55 @@ bool InputFile::skip_line()
 }
 
 bool InputFile::at_end_of_file() { return peek() == EOF && !failed_; }
+
+namespace {
+
+// Length of the valid UTF-8 sequence of two to four bytes that starts at s[i]
+// (no overlong forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t utf8_sequence(const std::string& s, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned c = at(i);
+    std::size_t n;
+    unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c == 0xE0) n = 3, lo = 0xA0;
+    else if (c == 0xED) n = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) n = 3;
+    else if (c == 0xF0) n = 4, lo = 0x90;
+    else if (c == 0xF4) n = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    else return 0;
+    if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; k++)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::string printable(const std::string& word)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string s;
+    for (std::size_t i = 0; i < word.size();) {
+        const unsigned c = static_cast<unsigned char>(word[i]);
+        const std::size_t n = c >= 0x20 && c < 0x7F ? 1 : utf8_sequence(word, i);
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(word[i + 1]) < 0xA0;
+        if (n == 0 || c1) {
+            const std::size_t bytes = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < bytes; k++) {
+                const unsigned b = static_cast<unsigned char>(word[i + k]);
+                s += "\\x";
+                s += hex[b >> 4];
+                s += hex[b & 15];
+            }
+            i += bytes;
+        } else {
+            s.append(word, i, n);
+            i += n;
+        }
+    }
+    return s;
+}

@@ -4,12 +4,14 @@
 // Only a regular file is taken. A directory, named pipe, device or socket in
 // its place is refused before anything is read, and the file is opened without
 // blocking, so a named pipe put there in the meantime is refused as well
-// instead of waiting for a writer. The file is read word by word through a
+// instead of waiting for a writer. A UTF-8 byte-order mark at the very start
+// of the file is skipped. The file is read word by word through a
 // buffer of its own with the number of the current line; no word or kept line
 // grows beyond a fixed length, so no file can exhaust memory, and a read error
 // ends the reading as a result, never as an exception.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -42,6 +44,8 @@ public:
     static Status check(const std::string& path);
 
     Status status() const { return status_; }
+    // Nothing stands at the path (or a directory on the way is missing).
+    bool missing() const { return status_ == cannot_open && (errno_ == ENOENT || errno_ == ENOTDIR); }
     std::string why() const;
     bool failed() const { return failed_; }
 
@@ -79,7 +83,13 @@ private:
     int newlines_ = 0;
     int wordline_ = 0;
     int last_ = -1;  // the character read last, -1 before the first
+    bool started_ = false;  // the first part of the file has been read
 };
+
+// A word of a file as a message quotes it: printable ASCII and valid UTF-8
+// stay as they are; control bytes (C0, DEL and the C1 controls), which a
+// terminal would act on, and bytes that are not valid UTF-8 are shown as \xNN.
+std::string printable(const std::string& word);
 
 // What a file of this mode is when it is not a regular file: "a directory",
 // "a named pipe", "a character device", ...

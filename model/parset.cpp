@@ -11,6 +11,7 @@
 #include "concentrations.h"
 #include "fluxes.h"
 #include "inputfile.h"
+#include "outputfile.h"
 
 #include <array>
 #include <cerrno>
@@ -18,11 +19,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
 bool readcomplete = false;
 
@@ -91,23 +90,33 @@ public:
     // parameter, concentration or fit.
     double number(const std::string& what)
     {
-        const std::string w = word(what);
-        double v;
-        if (!parse_real(w, v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a number"};
-        finite(v, what, w);
+        const double v = any_number(what);
+        finite(v, what, lastword());
+        return v;
+    }
+
+    // A number that may be nan or inf, written as such (a flux of an
+    // evaluation whose solver failed); a number too large for a double is
+    // still refused, since no evaluation writes one.
+    double number_or_nonfinite(const std::string& what)
+    {
+        const double v = any_number(what);
+        if (!std::isfinite(v) && errno == ERANGE) finite(v, what, lastword());
         return v;
     }
 
     void finite(double v, const std::string& what, const std::string& w) const
     {
-        if (!std::isfinite(v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a finite number"};
+        if (!std::isfinite(v))
+            throw Malformed{wordline(), what + " \"" + printable(w) + "\" is not a finite number"};
     }
 
     long integer(const std::string& what)
     {
         const std::string w = word(what);
         long v;
-        if (!parse_integer(w, v)) throw Malformed{wordline(), what + " \"" + w + "\" is not a whole number"};
+        if (!parse_integer(w, v))
+            throw Malformed{wordline(), what + " \"" + printable(w) + "\" is not a whole number"};
         return v;
     }
 
@@ -130,11 +139,14 @@ public:
         throw Unreadable{in_.why()};
     }
 
+    // A whole word that is a decimal number; errno is ERANGE when it is too
+    // large for a double.
     static bool parse_real(const std::string& w, double& v)
     {
         if (w.find_first_of("xX") != std::string::npos) return false;  // no hexadecimal forms
         const char* s = w.c_str();
         char* end = nullptr;
+        errno = 0;
         v = std::strtod(s, &end);
         return end != s && end == s + w.size();
     }
@@ -149,6 +161,14 @@ public:
     }
 
 private:
+    double any_number(const std::string& what)
+    {
+        const std::string w = word(what);
+        double v;
+        if (!parse_real(w, v)) throw Malformed{wordline(), what + " \"" + printable(w) + "\" is not a number"};
+        return v;
+    }
+
     InputFile& in_;
     std::string last_;
 };
@@ -172,19 +192,25 @@ struct ParameterSetFile {
 
 // Reads "i) name value" lines: the index word is not examined. With
 // nonnegative, a value below 0 is refused.
+enum class Values {
+    finite,        // parameters
+    nonnegative,   // initial concentrations
+    any,           // fluxes: the record of the last evaluation, nan and inf included
+};
+
 template <std::size_t N>
 void read_named_values(WordReader& in, const char* kind, std::array<std::string, N>& names,
-                       std::array<double, N>& values, bool nonnegative = false)
+                       std::array<double, N>& values, Values allowed)
 {
     for (std::size_t i = 0; i < N; i++) {
         const std::string item = std::string(kind) + " " + std::to_string(i);
         in.word("the line of " + item);
         names[i] = in.word("the name of " + item);
         const std::string what = "the value of " + item;
-        values[i] = in.number(what);
-        if (nonnegative && values[i] < 0)
-            throw Malformed{in.wordline(), what + " \"" + in.lastword() + "\" is negative: an initial " + kind +
-                                               " cannot be below 0"};
+        values[i] = allowed == Values::any ? in.number_or_nonfinite(what) : in.number(what);
+        if (allowed == Values::nonnegative && values[i] < 0)
+            throw Malformed{in.wordline(), what + " \"" + printable(in.lastword()) + "\" is negative: an initial " +
+                                               kind + " cannot be below 0"};
     }
 }
 
@@ -193,7 +219,7 @@ void parse(InputFile& file, ParameterSetFile& s)
     if (file.at_end_of_file()) throw Malformed{0, "the file is empty"};
     WordReader in(file);
 
-    read_named_values(in, "parameter", s.namepar, s.nv);
+    read_named_values(in, "parameter", s.namepar, s.nv, Values::finite);
     for (double& v : s.nv) v = RoundToSignificantDigits(v, 6);
 
     // Fitted-parameter list: indices into nv until a negative number, which is
@@ -215,9 +241,12 @@ void parse(InputFile& file, ParameterSetFile& s)
         s.par[k++] = static_cast<int>(v);
     }
 
+    // A file with CRLF line ends: the CR ends the comment line, it is not part
+    // of the comment.
     s.comment = in.next_whole_line("the comment line");
-    read_named_values(in, "concentration", s.namex, s.x, true);
-    read_named_values(in, "flux", s.namef, s.f);
+    if (!s.comment.empty() && s.comment.back() == '\r') s.comment.pop_back();
+    read_named_values(in, "concentration", s.namex, s.x, Values::nonnegative);
+    read_named_values(in, "flux", s.namef, s.f, Values::any);
     s.xi = in.number("the fit value");
 
     // Optional trailing whole number and real number.
@@ -245,41 +274,6 @@ std::string g6(double v)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
-}
-
-// Opens path to replace what it holds, creating it when it is not there. Only
-// a regular file is overwritten, and it is emptied only once it is open.
-// Returns the descriptor, or -1 with errno set, or -1 with kind saying what
-// path is when it is not a regular file.
-int open_to_overwrite(const std::string& path, const char*& kind)
-{
-    const int fd = open_regular_file(path, O_WRONLY | O_CREAT, kind);
-    if (fd < 0) return -1;
-    if (::ftruncate(fd, 0) != 0) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
-}
-
-// Writes the whole text to fd and closes it; false (with errno) on any error.
-bool write_all(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0;
 }
 
 }  // namespace
@@ -352,40 +346,32 @@ int Fit::write(long time, int& filenum, double xi, double, bool newfile) const
         text += std::to_string(j) + ") " + namefield(namef[j]) + " " + g6(flx[j]) + "\n";
     text += g6(xiround) + "\n";
 
-    std::string path;
+    // The set is written whole under a temporary name and then put in place,
+    // so that a set file always holds a complete set: the one before or this
+    // one. A new set takes the first free number by a link, which fails when
+    // another run has taken that number meanwhile: the next one is tried.
     int number = filenum;
-    int fd = -1;
-    if (!newfile) {
-        path = "sdata0/" + std::to_string(number);
-        const char* kind = nullptr;
-        fd = open_to_overwrite(path, kind);
-        if (kind) {
-            std::cout << "Parameter-set file " << path << " is " << kind << ", not a regular file; the set is not saved"
-                      << std::endl;
-            return -1;
-        }
-    } else {
-        // The first free number of the directory. The file is created
-        // exclusively, so a set saved by another run in the same directory in
-        // the meantime is never overwritten: that number is then skipped.
-        const std::string dir = "sdata" + std::to_string(inputfactor) + "/";
-        for (number = 1; number < INT_MAX; number++) {
-            path = dir + std::to_string(number);
-            if (InputFile::check(path) == InputFile::opened) continue;
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0 || errno != EEXIST) break;
-        }
-    }
-    if (fd < 0) {
-        std::cout << "Parameter-set file " << path << " could not be created (" << std::strerror(errno)
-                  << "); the set is not saved" << std::endl;
+    const std::string dir = "sdata" + std::to_string(newfile ? inputfactor : 0) + "/";
+    const std::string path = dir + std::to_string(number);
+    std::unique_ptr<OutputFile> file =
+        newfile ? std::make_unique<OutputFile>(OutputFile::NewIn{dir}) : std::make_unique<OutputFile>(path);
+    // The file named in a message: a new set has no number until it is placed.
+    const auto which = [&]() { return newfile ? "A new parameter-set file in " + dir : "Parameter-set file " + path; };
+    const auto refuse = [&](const char* what) {
+        if (file->status() == OutputFile::not_regular)
+            std::cout << "Parameter-set file " << path << " is " << file->kind() << ", not a regular file";
+        else
+            std::cout << which() << " could not be " << what << " (" << file->why() << ")";
+        std::cout << "; the set is not saved" << std::endl;
         return -1;
-    }
-    if (!write_all(fd, text)) {
-        std::cout << "Parameter-set file " << path << " could not be written (" << std::strerror(errno)
-                  << "); the set is not saved" << std::endl;
-        if (newfile) ::unlink(path.c_str());  // leave no incomplete set under a new number
-        return -1;
+    };
+    if (!file->is_open()) return refuse("created");
+    file->out() << text;
+    if (newfile) {
+        number = file->place_numbered();
+        if (number < 0) return refuse("written");
+    } else if (!file->put_in_place()) {
+        return refuse("written");
     }
 
     filenum = number;

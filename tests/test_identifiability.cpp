@@ -1,12 +1,19 @@
 // Identifiability scan with its re-fit, and the time courses of the extreme
 // sets that the scan accepted.
 #include "analyses_fixture.h"
+#include "inputfile.h"
+#include "scratch_dir.h"
+#include "child_run.h"
 #include "tasks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -270,6 +277,33 @@ TEST_F(Scan, MissingReferenceSetStopsTheScan)
     EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
 }
 
+// What is not a regular file in place of a file that the scan writes is said
+// and never written into (nor waited for: the read ends of the named pipes
+// are held open here, so that a writer would not block, but its lines would
+// show).
+TEST_F(Scan, FilesThatAreNotRegularAreSaidAndNeverWritten)
+{
+    ASSERT_EQ(mkfifo("output/fittedpar", 0600), 0);
+    ASSERT_EQ(mkfifo("iden/1", 0600), 0);
+    const int readers[] = {open("output/fittedpar", O_RDONLY | O_NONBLOCK), open("iden/1", O_RDONLY | O_NONBLOCK)};
+    seconds_per_evaluation = 1000;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    EXPECT_NE(output().find("output/fittedpar cannot be created (it is a named pipe, not a regular file): the list "
+                            "of fitted parameters is not saved\n"),
+              std::string::npos)
+        << output();
+    const std::string lost = "iden/1 cannot be written (it is a named pipe, not a regular file): the scan line is lost\n";
+    int said = 0;
+    for (std::size_t at = 0; (at = output().find(lost, at)) != std::string::npos; at += lost.size()) said++;
+    EXPECT_EQ(said, 2) << output();
+    for (const int reader : readers) {
+        char b;
+        EXPECT_EQ(read(reader, &b, 1), 0) << "a named pipe was written to";
+        close(reader);
+    }
+}
+
 TEST(ScanExtremes, ChoiceOfTheExtremeAcceptedFactors)
 {
     struct Case {
@@ -289,8 +323,11 @@ TEST(ScanExtremes, ChoiceOfTheExtremeAcceptedFactors)
          {1.1, 2, 1.0, 1}},
         {"an empty file", "", {1.0, 1, 1.0, 1}},
     };
+    const ScratchDir scratch("scanextremes", true);
+    ASSERT_TRUE(scratch.made());
     for (const Case& c : cases) {
-        std::istringstream in(c.lines);
+        std::ofstream("scan", std::ios::binary) << c.lines;
+        InputFile in("scan");
         std::ostringstream messages;
         std::streambuf* old = std::cout.rdbuf(messages.rdbuf());
         const ScanExtremes x = scan_extremes(in, 3.84, "iden/1");
@@ -359,6 +396,64 @@ TEST_F(Timecourses, ListsTheExtremeAcceptedSetsAndRerunsThemWithFullOutput)
     EXPECT_EQ(numb, 6);
     EXPECT_EQ(fulloutput, 0);
     EXPECT_EQ(xi0, 7.0);
+}
+
+// A scan file or the list that is not a regular file: said, never read or
+// written, and its parameter gets no runs (an empty read would list set 1
+// twice). Each case runs in a child, so that a read that waits for the
+// writer of a named pipe ends at the safety net instead of never.
+TEST_F(Timecourses, ScanFileOrListThatIsNotARegularFileIsSaidAndGivesNoRuns)
+{
+    set_fitted({1, 2});
+    write_file("iden/2", "1 1.1 2 10 0.5\n");
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<void(const char*)> make;
+        const char* says;
+        const char* list;  // iden/list afterwards, when it is a file
+        const char* runs;  // markers of the sets run
+    } cases[] = {
+        {"a directory as iden/1", "iden/1", [](const char* p) { std::filesystem::create_directory(p); },
+         "Scan file iden/1 is a directory, not a regular file: its parameter gets no time course\n", "2 2 1.1\n1 2 1\n",
+         "2 1 "},
+        {"iden/1 linked to /dev/null", "iden/1", [](const char* p) { std::filesystem::create_symlink("/dev/null", p); },
+         "Scan file iden/1 is a character device, not a regular file: its parameter gets no time course\n",
+         "2 2 1.1\n1 2 1\n", "2 1 "},
+        {"a named pipe as iden/1", "iden/1", [](const char* p) { ASSERT_EQ(mkfifo(p, 0600), 0); },
+         "Scan file iden/1 is a named pipe, not a regular file: its parameter gets no time course\n",
+         "2 2 1.1\n1 2 1\n", "2 1 "},
+        {"a named pipe as iden/list", "iden/list", [](const char* p) { ASSERT_EQ(mkfifo(p, 0600), 0); },
+         "iden/list cannot be created (it is a named pipe, not a regular file): no time course is run\n", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("iden/1");
+        std::filesystem::remove_all("iden/list");
+        c.make(c.path);
+        const int reader = open(c.path, O_RDONLY | O_NONBLOCK);
+        input("68\n");
+        const ChildOutcome r = run_in_child(
+            [this] {
+                identimecourse(0);
+                std::string said = output() + "runs: ";
+                for (const auto& run : runs) said += g6(run.marker) + " ";
+                if (::write(STDOUT_FILENO, said.data(), said.size()) < 0) std::_Exit(1);
+            },
+            0, false);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        const std::size_t at = r.out.find("runs: ");
+        EXPECT_EQ(at == std::string::npos ? "(the child did not end)" : r.out.substr(at + 6), c.runs) << r.out;
+        if (c.list != nullptr) {
+            EXPECT_EQ(file_text("iden/list"), c.list);
+        }
+        if (std::filesystem::is_fifo(c.path)) {
+            char b;
+            EXPECT_EQ(read(reader, &b, 1), 0) << "the named pipe was written to";
+        }
+        if (reader >= 0) close(reader);
+    }
 }
 
 TEST_F(Timecourses, TaskFiveReportsWhereTheResultsAre)

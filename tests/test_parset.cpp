@@ -5,10 +5,14 @@
 #include "inputfile.h"
 #include "parray.h"
 
+#include "child_run.h"
+#include "not_regular.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -430,8 +435,8 @@ TEST_F(ParameterSetFile, WriteThatCannotCreateItsFileSaysSo)
         EXPECT_EQ(write(3, filenum, 7.0, newfile, out), -1);
         EXPECT_EQ(filenum, 4);
         EXPECT_EQ(out.find("File saved"), std::string::npos) << out;
-        const std::string path = newfile ? "sdata0/1" : "sdata0/4";
-        EXPECT_NE(out.find("Parameter-set file " + path + " could not be created"), std::string::npos) << out;
+        const std::string which = newfile ? "A new parameter-set file in sdata0/" : "Parameter-set file sdata0/4";
+        EXPECT_EQ(out, which + " could not be created (No such file or directory); the set is not saved\n");
     }
     EXPECT_FALSE(fs::exists("sdata0"));
 }
@@ -453,17 +458,7 @@ TEST_F(ParameterSetFile, OnlyARegularFileIsReadAndNothingBlocks)
 {
     // A named pipe without a writer would block an ordinary open, and
     // /dev/zero never ends: both must be refused before anything is read.
-    struct Case {
-        const char* what;
-        std::function<void(const char*)> make;
-        const char* kind;
-    } cases[] = {
-        {"directory", [](const char* p) { fs::create_directory(p); }, "a directory"},
-        {"named pipe", [](const char* p) { ASSERT_EQ(mkfifo(p, 0600), 0); }, "a named pipe"},
-        {"link to /dev/zero", [](const char* p) { fs::create_symlink("/dev/zero", p); }, "a character device"},
-        {"link to /dev/null", [](const char* p) { fs::create_symlink("/dev/null", p); }, "a character device"},
-    };
-    for (const Case& c : cases) {
+    for (const NotRegular& c : not_regular_kinds()) {
         SCOPED_TRACE(c.what);
         load_handmade();
         fs::remove_all("sdata0/2");
@@ -560,7 +555,6 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         {"concentration nan", replace(445, "3) c3 NaN"), 446,
          "the value of concentration 3 \"NaN\" is not a finite number"},
         {"concentration overflows", replace(520, "78) c78 1e309"), 521, "\"1e309\" is not a finite number"},
-        {"flux inf", replace(530, "9) f9 inf"), 531, "the value of flux 9 \"inf\" is not a finite number"},
         {"flux overflows", replace(658, "137) f137 -2e308"), 659, "\"-2e308\" is not a finite number"},
         {"fit value nan", replace(659, "nan"), 660, "the fit value \"nan\" is not a finite number"},
         {"number after the fit value inf", replace(659, "42.5 7 inf"), 660,
@@ -596,6 +590,194 @@ TEST_F(ParameterSetFile, MalformedFileIsRefusedAndChangesNothing)
         EXPECT_NE(out.find("the file is not loaded"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
+}
+
+// The fluxes of a set are the record of its last evaluation, and one whose
+// solver failed leaves nan (as "-nan") or inf there: such a set is written and
+// loads again, bit for bit what the file says.
+TEST_F(ParameterSetFile, NonFiniteFluxesAreWrittenAndLoadBackBitForBit)
+{
+    fill_memory();
+    volatile double zero = 0;
+    const double written[] = {zero / zero, std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL};
+    const char* const words[] = {"-nan", "nan", "inf", "-inf"};
+    for (int j = 0; j < 4; j++) flx[j] = written[j];
+    flx[nflx - 1] = zero / zero;
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 3.0, false, out), 0);
+    const std::vector<std::string> l = file_lines("sdata0/0");
+    ASSERT_EQ(l.size(), 660u);
+    for (int j = 0; j < 4; j++) EXPECT_EQ(l[521 + j], std::to_string(j) + ") flux" + std::to_string(j) + "     " + words[j]);
+
+    for (double& f : flx) f = 1;
+    double extrareal = 0;
+    EXPECT_EQ(read("sdata0/0", out, filenum, extrareal), 3.0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(readcomplete);
+    for (int j = 0; j < 4; j++) EXPECT_EQ(std::memcmp(&flx[j], &written[j], sizeof(double)), 0) << words[j];
+    EXPECT_TRUE(std::isnan(flx[nflx - 1]));
+    EXPECT_EQ(flx[4], 2.0);
+
+    // Written by hand in any of the forms a number reader takes.
+    for (const char* word : {"NAN", "-NaN", "Infinity", "+inf", "-INFINITY"}) {
+        std::vector<std::string> h = handmade_lines();
+        h[530] = std::string("9) f9 ") + word;
+        put_file("sdata0/1", join(h));
+        ASSERT_EQ(read("sdata0/1", out, filenum, extrareal), 42.5) << word << ": " << out;
+        const double expected = std::strtod(word, nullptr);
+        EXPECT_EQ(std::memcmp(&flx[9], &expected, sizeof(double)), 0) << word;
+    }
+}
+
+TEST_F(ParameterSetFile, CarriageReturnOfACrlfCommentLineIsNotPartOfTheComment)
+{
+    std::string text;
+    for (const std::string& line : handmade_lines()) text += line + "\r\n";
+    put_file("sdata0/1", text);
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Problem.comment, "hand made set");
+    std::string out;
+    int filenum = 0;
+    write(1, filenum, 42.5, false, out);
+    EXPECT_EQ(file_lines("sdata0/0").at(441), "hand made set");
+
+    // A carriage return inside the comment is part of it.
+    std::vector<std::string> l = handmade_lines();
+    l[441] = "made\rby hand";
+    put_file("sdata0/1", join(l));
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Problem.comment, "made\rby hand");
+}
+
+TEST_F(ParameterSetFile, ByteOrderMarkAtTheStartIsSkipped)
+{
+    // The mark would otherwise begin the first index word; it must not
+    // begin a word that is examined either, such as a value.
+    std::vector<std::string> l = handmade_lines();
+    put_file("sdata0/1", "\xEF\xBB\xBF" + join(l));
+    EXPECT_EQ(read("sdata0/1"), 42.5);
+    EXPECT_EQ(Parray::namepar[0], "q0");
+    EXPECT_EQ(Problem.nv[0], 0.25);
+    // Only at the very start: elsewhere it is part of a word.
+    l[16] = "16) q16 \xEF\xBB\xBF" "0.5";
+    put_file("sdata0/2", join(l));
+    EXPECT_NE(refused("sdata0/2").find("is not a number"), std::string::npos);
+}
+
+TEST(Printable, ControlBytesAndWhatIsNotUtf8AreEscaped)
+{
+    struct Case {
+        std::string word, shown;
+    } cases[] = {
+        {std::string("0.\0""5", 4), "0.\\x005"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"1\x7f\t", "1\\x7f\\x09"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},      // U+009B, the C1 control sequence introducer
+        {"\xe2\x80\xa6\xce\xbcM\xf0\x9f\x99\x82", "\xe2\x80\xa6\xce\xbcM\xf0\x9f\x99\x82"},  // valid UTF-8
+        {"\xe2\x80", "\\xe2\\x80"},                // a sequence cut short
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate
+        {"\xc0\xaf", "\\xc0\\xaf"},                // an overlong form
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
+        {"a\\b~ ", "a\\b~ "},                       // printable ASCII stays
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.word), c.shown) << c.shown;
+}
+
+TEST_F(ParameterSetFile, WordsQuotedInAMessageShowControlBytesEscaped)
+{
+    // A terminal would act on the escape sequence of the word.
+    load_handmade();
+    std::vector<std::string> l = handmade_lines();
+    l[16] = "16) q16 \x1b[2J0.5";
+    put_file("sdata0/2", join(l));
+    EXPECT_EQ(refused("sdata0/2"), "Parameter-set file sdata0/2, line 17: the value of parameter 16 \"\\x1b[2J0.5\" "
+                                   "is not a number; the file is not loaded\n");
+}
+
+// Saves whose file cannot be written in full (a disk that is full, here a
+// file-size limit) or that are killed in the middle of the write: the set
+// file holds the set it held before, or no new numbered set appears.
+TEST_F(ParameterSetFile, SaveThatFailsOrIsKilledLeavesTheSetFilesAsTheyWere)
+{
+    fill_memory();
+    for (const char* n : {"1", "2", "4"}) put_file(std::string("sdata0/") + n, "keep " + std::string(n) + "\n");
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 5.0, false, out), 0);
+    const std::string before = file_text("sdata0/0");
+    Problem.comment = "the new set";
+
+    struct Case {
+        bool newfile, killed;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.newfile ? "new set" : "sdata0/0") + (c.killed ? ", killed" : ", file too large"));
+        for (const auto& e : fs::directory_iterator("sdata0"))
+            if (e.path().filename().string().rfind(".nerivo-", 0) == 0) fs::remove(e.path());
+        const ChildOutcome r = run_in_child(
+            [&] {
+                int n = 0;
+                Problem.write(1, n, 6.0, 0, c.newfile);
+            },
+            4096, c.killed);
+        if (c.killed) {
+            EXPECT_EQ(r.signal, SIGXFSZ) << r.out;
+        } else {
+            EXPECT_EQ(r.status, 0);
+            const std::string which = c.newfile ? "A new parameter-set file in sdata0/" : "Parameter-set file sdata0/0";
+            EXPECT_EQ(r.out, which + " could not be written (File too large); the set is not saved\n");
+        }
+        EXPECT_TRUE(file_text("sdata0/0") == before) << "sdata0/0 changed";
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("sdata0")) {
+            const std::string name = e.path().filename().string();
+            // A killed run leaves its temporary, which no probe counts.
+            if (!(c.killed && name.rfind(".nerivo-", 0) == 0)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>({"0", "1", "2", "4"}));
+        for (const char* n : {"1", "2", "4"})
+            EXPECT_EQ(file_text(std::string("sdata0/") + n), "keep " + std::string(n) + "\n");
+    }
+}
+
+TEST_F(ParameterSetFile, SaveNeverWritesIntoTheFileAnotherRunHasOpen)
+{
+    // Another run has opened sdata0/0 to write its set and writes it after
+    // this save: whatever it does, sdata0/0 holds this save's set whole.
+    fill_memory();
+    put_file("sdata0/0", "old\n");
+    const int other = ::open("sdata0/0", O_WRONLY);
+    ASSERT_GE(other, 0);
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 5.0, false, out), 0);
+    const std::string saved = file_text("sdata0/0");
+    ASSERT_EQ(std::count(saved.begin(), saved.end(), '\n'), 660);
+    // Its set differs from this one and is 47 bytes shorter.
+    std::string shorter = saved.substr(0, saved.size() - 47);
+    shorter.replace(0, 16, "0) aatc_v    0.7");
+    EXPECT_EQ(::write(other, shorter.data(), shorter.size()), static_cast<ssize_t>(shorter.size()));
+    ::close(other);
+    EXPECT_TRUE(file_text("sdata0/0") == saved) << "sdata0/0 is not the set saved";
+    EXPECT_EQ(read("sdata0/0"), 5.0);
+}
+
+TEST_F(ParameterSetFile, LinkAtTheSetFileIsFollowedAndStays)
+{
+    fill_memory();
+    fs::create_directory("kept");
+    put_file("kept/set", "old\n");
+    fs::create_symlink("../kept/set", "sdata0/0");
+    std::string out;
+    int filenum = 0;
+    ASSERT_EQ(write(1, filenum, 5.0, false, out), 0);
+    EXPECT_TRUE(fs::is_symlink("sdata0/0"));
+    EXPECT_EQ(file_lines("kept/set").size(), 660u);
+    EXPECT_EQ(std::distance(fs::directory_iterator("kept"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator("sdata0"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ParameterSetFile, ConstructedSetIsCleared)

@@ -3,10 +3,16 @@
 #include "analyses_fixture.h"
 #include "tasks.h"
 
+#include "child_run.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +143,94 @@ TEST_F(Statistics, TaskFourReportsItsFiles)
     const std::string tail = "\n1 files selected\n\nResults saved in output/statpar0 and output/par0\n";
     ASSERT_GE(output().size(), tail.size());
     EXPECT_EQ(output().substr(output().size() - tail.size()), tail);
+}
+
+// Task 4 says that its results are saved only when both files were written
+// in full, and otherwise which one was not; a file it did not write stays as
+// it was, and nothing is written into what is not a regular file.
+TEST_F(Statistics, TaskFourSaysWhichFileWasNotSaved)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        bool limited;  // run with a file-size limit that no file of the task fits in
+        std::vector<std::string> says;
+    } cases[] = {
+        {"a named pipe as output/par0.txt",
+         [] {
+             std::filesystem::remove("output/par0.txt");
+             ASSERT_EQ(mkfifo("output/par0.txt", 0600), 0);
+         },
+         false,
+         {"output/par0.txt cannot be created (it is a named pipe, not a regular file): the parameter values are not "
+          "saved\n",
+          "\n1 files selected\n\nResults saved in output/statpar0 only: output/par0 was not written\n"}},
+        {"a directory as output/statpar0.txt",
+         [] {
+             std::filesystem::remove("output/statpar0.txt");
+             std::filesystem::create_directory("output/statpar0.txt");
+         },
+         false,
+         {"output/statpar0.txt cannot be created (it is a directory, not a regular file): the statistics are not "
+          "saved\n",
+          "\n1 files selected\n\nResults saved in output/par0 only: output/statpar0 was not written\n"}},
+        {"both files linked to /dev/full",
+         [] {
+             for (const char* path : {"output/par0.txt", "output/statpar0.txt"}) {
+                 std::filesystem::remove(path);
+                 std::filesystem::create_symlink("/dev/full", path);
+             }
+         },
+         false,
+         {"output/par0.txt cannot be created (it is a character device, not a regular file)",
+          "output/statpar0.txt cannot be created (it is a character device, not a regular file)",
+          "\n\nResults not saved: neither output/statpar0 nor output/par0 was written\n"}},
+        {"a disk too small for the files", [] {}, true,
+         {"\n1 files selected\n"
+          "output/par0.txt could not be written in full (File too large): the parameter values are not saved\n"
+          "output/statpar0.txt could not be written in full (File too large): the statistics are not saved\n"
+          "\nResults not saved: neither output/statpar0 nor output/par0 was written\n"}},
+    };
+    save(1, 3, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("output");
+        std::filesystem::create_directory("output");
+        std::ofstream("output/par0.txt") << "earlier values\n";
+        std::ofstream("output/statpar0.txt") << "earlier statistics\n";
+        c.spoil();
+        const int reader = open("output/par0.txt", O_RDONLY | O_NONBLOCK);
+        ifn = 1;
+        input("99\n");
+        std::string said;
+        if (c.limited) {
+            const ChildOutcome r = run_in_child(
+                [this] {
+                    parameter_variation_task();
+                    const std::string o = output();
+                    if (::write(STDOUT_FILENO, o.data(), o.size()) < 0) std::_Exit(1);
+                },
+                100, false);
+            EXPECT_EQ(r.status, 0);
+            said = r.out;
+        } else {
+            const std::size_t from = output().size();
+            parameter_variation_task();
+            said = output().substr(from);
+        }
+        for (const std::string& s : c.says) EXPECT_NE(said.find(s), std::string::npos) << s << "\nin:\n" << said;
+        EXPECT_EQ(said.find("Results saved in output/statpar0 and output/par0"), std::string::npos);
+        // The earlier file stays where this run could not write its own.
+        if (c.limited) {
+            EXPECT_EQ(file_text("output/par0.txt"), "earlier values\n");
+            EXPECT_EQ(file_text("output/statpar0.txt"), "earlier statistics\n");
+        }
+        if (std::filesystem::is_fifo("output/par0.txt")) {
+            char b;
+            EXPECT_EQ(::read(reader, &b, 1), 0) << "the values were written into the named pipe";
+        }
+        if (reader >= 0) close(reader);
+    }
 }
 
 TEST_F(Workdir, ConfidenceLevelPrompt)

@@ -330,6 +330,26 @@ TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
     EXPECT_EQ(horse.ntime, 3);
 }
 
+TEST_F(ReadExp, ByteOrderMarkAtTheStartIsSkipped)
+{
+    bool ok = false;
+    EXPECT_EQ(read(write("\xEF\xBB\xBF" + wellformed()), ok), "");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(dt, 0.5);
+    EXPECT_EQ(horse.texp[2], 3600);
+    EXPECT_EQ(horse.ecfru[2][1], 0.33);
+}
+
+TEST_F(ReadExp, WordQuotedInAMessageShowsControlBytesEscaped)
+{
+    // A NUL would cut the line of the message short.
+    bool ok = true;
+    const std::string path = write(replaced(wellformed(), "1.25 Vi", std::string("1\0""2", 3) + " Vi"));
+    EXPECT_EQ(read(path, ok),
+              "Experimental data file " + path + ": the cytosolic volume Vi (line 3) is not a number: \"1\\x002\"\n");
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(ReadExp, OnlyARegularFileIsReadAndNothingBlocks)
 {
     bool ok = false;

@@ -16,6 +16,7 @@
 #include "tasks.h"
 #include "timecourse.h"
 
+#include "child_run.h"
 #include "measured_data.h"
 #include "scratch_dir.h"
 
@@ -23,13 +24,16 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -383,6 +387,50 @@ TEST_F(TimeCourse, FileThatCannotBeCreatedIsSaidOnceAndChangesNothing)
     EXPECT_FALSE(fs::exists("output/kin"));
 }
 
+// An experiment whose files cannot be written in full (a disk that fills
+// up, here a file-size limit), or whose run is killed in the middle of a
+// write: no part of a time course is left, and the files of an earlier run
+// stay as they were.
+TEST_F(TimeCourse, ExperimentNotWrittenInFullLeavesTheFilesOfTheRunBefore)
+{
+    times({0, 3});
+    run(1);
+    const char* const kinds[] = {"kin", "kinf", "label"};
+    std::vector<std::string> before;
+    for (const char* kind : kinds) {
+        std::ifstream in(file(kind, "A1"));
+        before.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(before.back().size(), 100u);
+    }
+    times({0, 2});
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed in the middle of a write" : "writes fail");
+        const ChildOutcome r = run_in_child([] { horse.integrbs(1); }, 100, killed);
+        if (killed) {
+            EXPECT_EQ(r.signal, SIGXFSZ);
+        } else {
+            EXPECT_EQ(r.status, 0);
+            std::string said;
+            for (const char* kind : kinds)
+                said += "Time-course file " + file(kind, "A1").string() +
+                        " could not be written in full (File too large): its time course is not saved\n";
+            EXPECT_EQ(r.out, "1\n2\n" + said);
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("output/kin")) {
+            const std::string name = e.path().filename().string();
+            if (!(killed && name.rfind(".nerivo-", 0) == 0)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, std::vector<std::string>({"kinA1_0.csv", "kinfA1_0.csv", "labelA1_0.csv"}));
+        for (int k = 0; k < 3; k++) {
+            std::ifstream in(file(kinds[k], "A1"));
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == before[k])
+                << kinds[k] << " changed";
+        }
+    }
+}
+
 TEST_F(TimeCourse, OnlyTheLastStepDecidesFailure)
 {
     struct Case {
@@ -419,6 +467,9 @@ struct TaskCase {
 };
 // Named in the test list by its task and spoiling, not by its bytes.
 void PrintTo(const TaskCase& c, std::ostream* out) { *out << c.task.name << ", " << c.spoil.what; }
+
+// Read ends of named pipes held open by a case, checked after its run.
+std::vector<int> pipe_readers;
 
 class TimeCourseTask : public TimeCourse, public testing::WithParamInterface<TaskCase> {
 protected:
@@ -483,15 +534,33 @@ TEST_P(TimeCourseTask, SaysWhetherTheTimeCoursesWereSaved)
     ASSERT_GE(said.size(), last.size()) << said;
     EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
     EXPECT_EQ(said.find("Results saved in"), missing == 0 ? said.size() - last.size() : std::string::npos);
+    for (const int reader : pipe_readers) {
+        char b;
+        EXPECT_EQ(read(reader, &b, 1), 0) << "a time course was written into a named pipe";
+        close(reader);
+    }
+    pipe_readers.clear();
 }
 
 void nothing(int) {}
 void no_output_directory(int) { fs::remove_all("output/kin"); }
-// Writing to /dev/full fails: the flux file of A2 of every evaluation fills up.
-void full_flux_file(int evaluations)
+// A device in place of the flux file of A2 of every evaluation: /dev/full,
+// which no write would fill.
+void device_for_flux_file(int evaluations)
 {
     for (int run = 0; run <= evaluations; run++)
         fs::create_symlink("/dev/full", fs::path("output/kin") / ("kinfA2_" + std::to_string(run) + ".csv"));
+}
+// A named pipe in place of the concentration file of A1 of every evaluation.
+// Its read end is held open here (in pipe_readers), so that a writer would
+// not block but its writing would show.
+void pipe_for_concentration_file(int evaluations)
+{
+    for (int run = 0; run <= evaluations; run++) {
+        const fs::path p = fs::path("output/kin") / ("kinA1_" + std::to_string(run) + ".csv");
+        ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+        pipe_readers.push_back(open(p.c_str(), O_RDONLY | O_NONBLOCK));
+    }
 }
 void no_data_for_b(int) { fs::remove("edata/eb"); }
 
@@ -502,8 +571,11 @@ std::vector<TaskCase> task_cases()
         {"all written", nothing, 3, 0, "\nB\n"},
         {"no output/kin", no_output_directory, 0, 3,
          ".csv cannot be created (No such file or directory): its time course is not saved\n"},
-        {"a file that fills up", full_flux_file, 2, 1,
-         ".csv could not be written in full: its time course is incomplete\n"},
+        {"a device in place of a file", device_for_flux_file, 2, 1,
+         ".csv cannot be created (it is a character device, not a regular file): its time course is not "
+         "saved\n"},
+        {"a named pipe in place of a file", pipe_for_concentration_file, 2, 1,
+         ".csv cannot be created (it is a named pipe, not a regular file): its time course is not saved\n"},
         {"no data file for B", no_data_for_b, 2, 0, "Experimental data file edata/eb cannot be opened\n"},
     };
     std::vector<TaskCase> all;

@@ -1,0 +1,252 @@
+// Writing the files of the system whole: a temporary beside the target, put in
+// place by rename or link once all of it is on the disk.
+#include "outputfile.h"
+
+#include "inputfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file that path names once every symbolic link on the way is followed.
+// A chain of more links than the system follows is left as it is: the check
+// of the target then fails with the system's reason.
+std::string follow_links(const std::string& path)
+{
+    fs::path p = path;
+    for (int i = 0; i < 40; i++) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) break;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p.string();
+}
+
+std::string directory_of(const std::string& path)
+{
+    const fs::path dir = fs::path(path).parent_path();
+    return dir.empty() ? std::string("./") : dir.string() + "/";
+}
+
+std::string name_of(const std::string& path) { return fs::path(path).filename().string(); }
+
+}  // namespace
+
+void OutputFile::Buffer::note(bool ok)
+{
+    if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+}
+
+OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c)
+{
+    errno = 0;
+    const int_type r = stdio_filebuf::overflow(c);
+    note(!traits_type::eq_int_type(r, traits_type::eof()));
+    return r;
+}
+
+std::streamsize OutputFile::Buffer::xsputn(const char* s, std::streamsize n)
+{
+    errno = 0;
+    const std::streamsize r = stdio_filebuf::xsputn(s, n);
+    note(r == n);
+    return r;
+}
+
+int OutputFile::Buffer::sync()
+{
+    errno = 0;
+    const int r = stdio_filebuf::sync();
+    note(r == 0);
+    return r;
+}
+
+OutputFile::OutputFile(const std::string& path) : target_(follow_links(path))
+{
+    if (target_is_replaceable()) create(directory_of(target_), name_of(target_));
+}
+
+OutputFile::OutputFile(const NewIn& where) : target_(where.dir) { create(where.dir, "set"); }
+
+OutputFile::~OutputFile() { discard(); }
+
+std::string OutputFile::why() const
+{
+    if (status_ == not_regular) return std::string("it is ") + kind_ + ", not a regular file";
+    return std::strerror(errno_);
+}
+
+void OutputFile::fail(int error)
+{
+    status_ = cannot_create;
+    errno_ = error;
+}
+
+// Whether what stands at the target may be replaced: nothing, or a regular
+// file, whose permissions the new file then takes over.
+bool OutputFile::target_is_replaceable()
+{
+    struct stat st;
+    if (::stat(target_.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        fail(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        status_ = not_regular;
+        kind_ = file_kind(st.st_mode);
+        return false;
+    }
+    keep_mode_ = true;
+    mode_ = st.st_mode & 07777;
+    return true;
+}
+
+// Creates the temporary exclusively, so that it is always a new regular file
+// and never one that another run is writing.
+void OutputFile::create(const std::string& dir, const std::string& name)
+{
+    static unsigned counter = 0;
+    dir_ = dir;
+    int fd = -1;
+    for (int attempt = 0; attempt < 1000 && fd < 0; attempt++) {
+        const std::string path =
+            dir + ".nerivo-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary_ = path;
+        } else if (errno != EEXIST) {
+            fail(errno);
+            return;
+        }
+    }
+    if (fd < 0) {
+        fail(EEXIST);
+        return;
+    }
+    if (keep_mode_ && ::fchmod(fd, mode_) != 0) {
+        fail(errno);
+        ::close(fd);
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return;
+    }
+    buf_ = std::make_unique<Buffer>(fd);
+    if (!buf_->is_open()) {
+        fail(ENOMEM);
+        ::close(fd);
+        discard();
+        return;
+    }
+    status_ = opened;
+    out_.rdbuf(buf_.get());
+}
+
+// Everything written, on the disk and the temporary closed; false with the
+// reason of the first failure.
+bool OutputFile::finish_writing()
+{
+    if (!is_open()) return false;
+    out_.flush();
+    if (buf_->error != 0 || !out_) {
+        fail(buf_->error != 0 ? buf_->error : EIO);
+        return false;
+    }
+    if (::fsync(buf_->fd()) != 0) {
+        fail(errno);
+        return false;
+    }
+    errno = 0;
+    if (buf_->close() == nullptr) {
+        fail(errno != 0 ? errno : EIO);
+        return false;
+    }
+    out_.rdbuf(nullptr);
+    buf_.reset();
+    return true;
+}
+
+bool OutputFile::put_in_place()
+{
+    const bool placed = finish_writing() && target_is_replaceable() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (placed) {
+        temporary_.clear();
+        return true;
+    }
+    if (status_ == opened) fail(errno);
+    discard();
+    return false;
+}
+
+int OutputFile::place_numbered()
+{
+    if (finish_writing()) {
+        for (int n = 1; n < INT_MAX; n++) {
+            target_ = dir_ + std::to_string(n);
+            if (::link(temporary_.c_str(), target_.c_str()) == 0) {
+                discard();
+                return n;
+            }
+            if (errno != EEXIST) {
+                fail(errno);
+                break;
+            }
+        }
+    }
+    discard();
+    return -1;
+}
+
+void OutputFile::discard()
+{
+    out_.rdbuf(nullptr);
+    buf_.reset();
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool append_line(const std::string& path, const std::string& line, std::string& why)
+{
+    const char* kind = nullptr;
+    const int fd = open_regular_file(path, O_WRONLY | O_CREAT | O_APPEND, kind);
+    if (kind != nullptr) {
+        why = std::string("it is ") + kind + ", not a regular file";
+        return false;
+    }
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // A part of the line would join the next line appended: it is cut off
+    // when the file still ends with it.
+    if (error != 0 && done > 0 && before >= 0 && ::fstat(fd, &st) == 0 &&
+        st.st_size == before + static_cast<off_t>(done))
+        (void)::ftruncate(fd, before);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) why = std::strerror(error);
+    return error == 0;
+}

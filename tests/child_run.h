@@ -1,0 +1,66 @@
+// Runs a piece of a test in a child process whose files may grow only up to a
+// size limit: with SIGXFSZ ignored, a write beyond the limit fails (EFBIG), as
+// on a full disk; with SIGXFSZ at its default, the child is killed in the
+// middle of that write, as by a kill during the write.
+#pragma once
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct ChildOutcome {
+    bool exited = false;  // ended by itself, with status
+    int status = -1;
+    int signal = 0;       // the signal that ended it, 0 if none
+    std::string out;      // what it wrote to standard output
+};
+
+// Runs body in a child whose standard output is collected. limit is the
+// largest size in bytes of a file it writes; 0 means no limit. A child that
+// has not ended after the safety net (seconds) is ended by SIGALRM: only a
+// hang gets there.
+inline ChildOutcome run_in_child(const std::function<void()>& body, rlim_t limit, bool killed_at_limit,
+                                 unsigned safety_net = 600)
+{
+    ChildOutcome r;
+    std::cout.flush();
+    std::fflush(stdout);
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], STDOUT_FILENO);
+        close(pipefd[1]);
+        alarm(safety_net);
+        std::signal(SIGXFSZ, killed_at_limit ? SIG_DFL : SIG_IGN);
+        if (limit != 0) {
+            const rlimit l{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &l) != 0) _exit(126);
+        }
+        body();
+        std::cout.flush();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) != 0;) {
+        if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    close(pipefd[0]);
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    r.exited = WIFEXITED(st);
+    if (r.exited) r.status = WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
+    return r;
+}
