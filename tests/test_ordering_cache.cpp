@@ -14,12 +14,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+#ifndef NERIVO_SANITIZED
+// Every allocation of this test program is counted, so that a test can show
+// that the ordering routine allocates nothing (the sanitizers replace the
+// allocation functions themselves).
+static long allocations = 0;
+void* operator new(std::size_t size)
+{
+    allocations++;
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -144,6 +161,27 @@ TEST_F(Orderings, SwitchedOffNothingIsStoredOrAnswered)
     EXPECT_EQ(after.structures, 0);
 }
 
+#ifndef NERIVO_SANITIZED
+// The routine runs inside ODEPACK's call chain, where an exception could not
+// unwind: computing and storing a new structure and answering a stored one
+// allocate nothing.
+TEST_F(Orderings, OrderingRoutineAllocatesNothing)
+{
+    Structure s(300, 7);
+    std::vector<int> p(s.n), ip(s.n), isp(20 * s.n);
+    int nsp = static_cast<int>(isp.size()), path = 1, flag = -1;
+    double values = 0;
+    for (const char* which : {"new", "stored"}) {
+        SCOPED_TRACE(which);
+        const long before = allocations;
+        odrv_(&s.n, s.ia.data(), s.ja.data(), &values, p.data(), ip.data(), &nsp, isp.data(), &path, &flag);
+        EXPECT_EQ(allocations, before);
+        EXPECT_EQ(flag, 0);
+    }
+    EXPECT_EQ(ordering_cache_counts().structures, 1);
+}
+#endif
+
 TEST_F(Orderings, ProcessThatDiedHoldingTheLockLeavesAnEmptiedStoreThatStillServes)
 {
     const Structure s;
@@ -158,7 +196,9 @@ TEST_F(Orderings, ProcessThatDiedHoldingTheLockLeavesAnEmptiedStoreThatStillServ
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        OrderingCacheLock* held = new OrderingCacheLock;
+        // Built in place and never destroyed: the lock is not given back.
+        alignas(OrderingCacheLock) static unsigned char room[sizeof(OrderingCacheLock)];
+        const OrderingCacheLock* held = new (room) OrderingCacheLock;
         _exit(held->held ? 0 : 1);
     }
     int status = -1;
