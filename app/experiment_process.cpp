@@ -101,7 +101,6 @@ int recorded_interval(double seconds)
 }
 
 const ExperimentProcess* replaying = nullptr;
-RecordReader* replayed_record = nullptr;
 bool departed = false;
 
 std::string signal_name(int s)
@@ -177,9 +176,13 @@ bool ExperimentProcess::collect(std::string& why)
         why = "returned no whole record";
         return false;
     }
-    record_bytes = static_cast<std::size_t>(record->bytes());
     output_bytes = file_bytes(output_fd);
     return true;
+}
+
+std::size_t ExperimentProcess::bytes() const
+{
+    return (record ? static_cast<std::size_t>(record->bytes()) : 0) + output_bytes;
 }
 
 bool ExperimentProcess::print_output(long begin, long end) const
@@ -202,7 +205,7 @@ bool ExperimentProcess::print_output(long begin, long end) const
 int ExperimentProcess::replayed_interval(double seconds)
 {
     const ExperimentProcess& p = *replaying;
-    RecordReader& r = *replayed_record;
+    RecordReader& r = *p.record;
     if (!departed && r.next()) {
         static SolverInputs now;
         take_solver_inputs(now);
@@ -226,7 +229,6 @@ double ExperimentProcess::replay(double (*run)(int))
 {
     int (*const solver)(double) = intervalsolver;
     replaying = this;
-    replayed_record = record.get();
     departed = record == nullptr;
     intervalsolver = replayed_interval;
     struct Restore {
@@ -235,7 +237,6 @@ double ExperimentProcess::replay(double (*run)(int))
         {
             intervalsolver = solver;
             replaying = nullptr;
-            replayed_record = nullptr;
         }
     } restore{solver};
     const long replayed = replayed_calls;

@@ -60,7 +60,7 @@ public:
     bool collect(std::string& why);
 
     // The bytes its record and its standard output took (once collected).
-    std::size_t bytes() const { return record_bytes + output_bytes; }
+    std::size_t bytes() const;
 
     // Calls run(number) in this process with the solver calls answered from
     // the collected record, and returns its result.
@@ -72,7 +72,6 @@ private:
     int record_fd = -1;  // the solver calls, written by the process
     int output_fd = -1;  // the process's standard output
     std::unique_ptr<RecordReader> record;
-    std::size_t record_bytes = 0;
     std::size_t output_bytes = 0;
 
     void release();
