@@ -27,9 +27,9 @@ double chi[maxsets];
 // not, and a NaN fit value describes no fit.
 bool readable(double fit) { return std::fabs(fit) < 1e12; }
 
-// Creates one of the two files; one that cannot be created is said, and its
-// text is lost.
-void create(OutputFile& file, const std::string& path, const char* what)
+// Says that one of the two files could not be created (its text is then
+// lost); nothing when it was.
+void say_if_not_created(OutputFile& file, const std::string& path, const char* what)
 {
     if (!file.is_open())
         std::cout << path << " cannot be created (" << file.why() << "): the " << what << " not saved" << std::endl;
@@ -103,8 +103,8 @@ int Fit::parameterinterval(int nfiles, int ask)
     const std::string valuespath = "output/par" + std::to_string(inputfactor) + ".txt";
     const std::string statspath = "output/statpar" + std::to_string(inputfactor) + ".txt";
     OutputFile valuesfile(valuespath), statsfile(statspath);
-    create(valuesfile, valuespath, "parameter values are");
-    create(statsfile, statspath, "statistics are");
+    say_if_not_created(valuesfile, valuespath, "parameter values are");
+    say_if_not_created(statsfile, statspath, "statistics are");
     std::ostream& parvalues = valuesfile.out();
     std::ostream& parstats = statsfile.out();
     parstats << "\n" << nfiles << " Files\n" << "Parameter_Variation\n";

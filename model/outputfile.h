@@ -62,10 +62,11 @@ public:
     // stands yet, by a hard link, so that two runs never take one number;
     // returns n, or -1 as put_in_place fails.
     int place_numbered();
+
+private:
     // Removes the temporary without putting anything in place.
     void discard();
 
-private:
     // The stream buffer over the temporary's descriptor; it keeps the reason
     // of the first write that failed.
     class Buffer : public __gnu_cxx::stdio_filebuf<char> {
