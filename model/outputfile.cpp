@@ -153,35 +153,41 @@ void OutputFile::create(const std::string& dir, const std::string& name)
     out_.rdbuf(buf_.get());
 }
 
-// Everything written, on the disk and the temporary closed; false with the
-// reason of the first failure.
-bool OutputFile::finish_writing()
+bool OutputFile::finish()
 {
-    if (!is_open()) return false;
+    if (finished_) return true;
+    if (!is_open()) {
+        discard();
+        return false;
+    }
     out_.flush();
-    if (buf_->error != 0 || !out_) {
-        fail(buf_->error != 0 ? buf_->error : EIO);
-        return false;
+    int error = 0;
+    if (buf_->error != 0 || !out_)
+        error = buf_->error != 0 ? buf_->error : EIO;
+    else if (::fsync(buf_->fd()) != 0)
+        error = errno;
+    else {
+        errno = 0;
+        if (buf_->close() == nullptr) error = errno != 0 ? errno : EIO;
     }
-    if (::fsync(buf_->fd()) != 0) {
-        fail(errno);
-        return false;
-    }
-    errno = 0;
-    if (buf_->close() == nullptr) {
-        fail(errno != 0 ? errno : EIO);
+    if (error != 0) {
+        fail(error);
+        discard();
         return false;
     }
     out_.rdbuf(nullptr);
     buf_.reset();
+    finished_ = true;
     return true;
 }
 
 bool OutputFile::put_in_place()
 {
-    const bool placed = finish_writing() && target_is_replaceable() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!finish()) return false;
+    const bool placed = target_is_replaceable() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (placed) {
         temporary_.clear();
+        finished_ = false;
         return true;
     }
     if (status_ == opened) fail(errno);
@@ -191,7 +197,7 @@ bool OutputFile::put_in_place()
 
 int OutputFile::place_numbered()
 {
-    if (finish_writing()) {
+    if (finish()) {
         for (int n = 1; n < INT_MAX; n++) {
             target_ = dir_ + std::to_string(n);
             if (::link(temporary_.c_str(), target_.c_str()) == 0) {
@@ -210,6 +216,7 @@ int OutputFile::place_numbered()
 
 void OutputFile::discard()
 {
+    finished_ = false;
     out_.rdbuf(nullptr);
     buf_.reset();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());

@@ -54,9 +54,16 @@ public:
     // takes nothing (and is failed).
     std::ostream& out() { return out_; }
 
+    // Brings everything written to the disk and closes the temporary, without
+    // putting it in place yet, so that files that belong together can all be
+    // finished before any of them is placed. False when anything failed: the
+    // temporary is then removed and why() says what went wrong. Calling it
+    // again after it succeeded does nothing and is true.
+    bool finish();
     // Puts the file in place of the target by rename once everything written
-    // has reached the disk. False when anything failed: the temporary is then
-    // removed, the target is as it was, and why() says what went wrong.
+    // has reached the disk (finishing it first when finish was not called).
+    // False when anything failed: the temporary is then removed, the target is
+    // as it was, and why() says what went wrong.
     bool put_in_place();
     // Puts the file in place as dir<n> for the first n from 1 at which nothing
     // stands yet, by a hard link, so that two runs never take one number;
@@ -85,7 +92,6 @@ private:
 
     void create(const std::string& dir, const std::string& name);
     bool target_is_replaceable();
-    bool finish_writing();
     void fail(int error);
 
     Status status_ = cannot_create;
@@ -94,6 +100,7 @@ private:
     std::string target_;     // the file to replace, symbolic links followed
     std::string dir_;        // the directory of the temporary
     std::string temporary_;  // its path; empty once placed or removed
+    bool finished_ = false;  // written out and closed, not yet placed
     bool keep_mode_ = false;
     mode_t mode_ = 0;
     std::unique_ptr<Buffer> buf_;
