@@ -1,11 +1,12 @@
 // Writing the files of the system whole: a temporary beside the target, put in
-// place by rename or link once all of it is on the disk.
+// place by rename, or given a new numbered name, once all of it is on the disk.
 #include "outputfile.h"
 
 #include "inputfile.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,7 +42,18 @@ std::string directory_of(const std::string& path)
 
 std::string name_of(const std::string& path) { return fs::path(path).filename().string(); }
 
+// Answers of link that mean the file system makes no hard links (FAT, exFAT,
+// some network shares), not that the name is taken or that the disk failed.
+bool cannot_link_here(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV; }
+
+// Answers of renameat2 that mean it cannot refuse to replace here: a file
+// system or a kernel without RENAME_NOREPLACE.
+bool cannot_rename_exclusively_here(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
 }  // namespace
+
+int (*link_call)(const char*, const char*) = ::link;
+int (*renameat2_call)(int, const char*, int, const char*, unsigned) = ::renameat2;
 
 void OutputFile::Buffer::note(bool ok)
 {
@@ -94,23 +106,47 @@ void OutputFile::fail(int error)
 }
 
 // Whether what stands at the target may be replaced: nothing, or a regular
-// file, whose permissions the new file then takes over.
+// file that its user could open for writing, as writing it in place would
+// need (root may, as there, also write a file without write permission); the
+// new file then takes over its permissions, owner and group. The file is
+// opened without truncation and closed again at once, so nothing in it
+// changes.
 bool OutputFile::target_is_replaceable()
 {
-    struct stat st;
-    if (::stat(target_.c_str(), &st) != 0) {
+    const char* kind = nullptr;
+    const int fd = open_regular_file(target_, O_WRONLY, kind);
+    if (kind != nullptr) {
+        status_ = not_regular;
+        kind_ = kind;
+        return false;
+    }
+    if (fd < 0) {
         if (errno == ENOENT) return true;
         fail(errno);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        status_ = not_regular;
-        kind_ = file_kind(st.st_mode);
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!known) {
+        fail(error);
         return false;
     }
     keep_mode_ = true;
     mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
     return true;
+}
+
+// Gives the temporary the owner and group of the file it is to replace, where
+// the system allows: root may give both, a member of the group the group
+// alone; what may not be given (or what the file system does not keep) stays
+// as the system made it, which is no reason to lose the file.
+void OutputFile::keep_owner(int fd) const
+{
+    if (::fchown(fd, owner_, group_) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), group_);
 }
 
 // Creates the temporary exclusively, so that it is always a new regular file
@@ -135,6 +171,9 @@ void OutputFile::create(const std::string& dir, const std::string& name)
         fail(EEXIST);
         return;
     }
+    // The owner first: a change of owner clears the set-user-ID and
+    // set-group-ID bits, which the mode then sets again.
+    if (keep_mode_) keep_owner(fd);
     if (keep_mode_ && ::fchmod(fd, mode_) != 0) {
         fail(errno);
         ::close(fd);
@@ -197,21 +236,63 @@ bool OutputFile::put_in_place()
 
 int OutputFile::place_numbered()
 {
-    if (finish()) {
-        for (int n = 1; n < INT_MAX; n++) {
-            target_ = dir_ + std::to_string(n);
-            if (::link(temporary_.c_str(), target_.c_str()) == 0) {
-                discard();
-                return n;
-            }
-            if (errno != EEXIST) {
-                fail(errno);
-                break;
-            }
+    if (!finish()) return -1;
+    // How a number is taken; each way fails with EEXIST where something
+    // stands, and the next number is tried.
+    enum { by_link, by_rename, by_creation } way = by_link;
+    int error = EEXIST;
+    for (int n = 1; n < INT_MAX;) {
+        target_ = dir_ + std::to_string(n);
+        bool placed = false;
+        switch (way) {
+        case by_link:
+            placed = link_call(temporary_.c_str(), target_.c_str()) == 0;
+            break;
+        case by_rename:
+            placed = renameat2_call(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
+            break;
+        case by_creation:
+            placed = place_exclusively(target_);
+            break;
         }
+        if (placed) {
+            if (way == by_link) {
+                discard();
+            } else {
+                temporary_.clear();
+                finished_ = false;
+            }
+            return n;
+        }
+        error = errno;
+        if (error == EEXIST)
+            n++;
+        else if (way == by_link && cannot_link_here(error))
+            way = by_rename;
+        else if (way == by_rename && cannot_rename_exclusively_here(error))
+            way = by_creation;
+        else
+            break;
     }
+    fail(error);
     discard();
     return -1;
+}
+
+// Takes the name by creating it exclusively, as an empty file, and renames the
+// temporary over that file; for the moment between the two a reader may find
+// the name empty. False with errno set (EEXIST: something stands there); the
+// empty file is removed again when the rename fails.
+bool OutputFile::place_exclusively(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (::rename(temporary_.c_str(), name.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(name.c_str());
+    errno = error;
+    return false;
 }
 
 void OutputFile::discard()

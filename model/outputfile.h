@@ -3,13 +3,18 @@
 //
 // Every file is whole or absent. A file is written under a temporary name in
 // the directory of its target, flushed to the disk and only then put in place
-// (renamed over the target, or linked to a free name), so that a reader never
-// finds part of a file and a run that is killed or whose disk fills up leaves
-// what was there before. Only a regular file (or nothing) at the target is
-// replaced: a directory, named pipe, device or socket there is refused before
-// anything is written, and nothing is ever opened in a way that could wait for
-// the other end of a pipe. A symbolic link at the target is followed: the file
-// it points at is replaced (the temporary lies beside that file), and the link
+// (renamed over the target, or given a free name that nothing else can take
+// at the same time), so that a reader never finds part of a file and a run
+// that is killed or whose disk fills up leaves what was there before. Only a
+// regular file (or nothing) at the target is replaced: a directory, named
+// pipe, device or socket there is refused before anything is written, and
+// nothing is ever opened in a way that could wait for the other end of a pipe.
+// A regular file is replaced only when its user could open it for writing, as
+// writing it in place would need; the new file takes over its permissions and,
+// where the system allows, its owner and group. Since the target is replaced
+// by a new file rather than rewritten, another hard link to the old file keeps
+// the old content. A symbolic link at the target is followed: the file it
+// points at is replaced (the temporary lies beside that file), and the link
 // stays. The temporary names begin with ".nerivo-", so they never look like a
 // numbered parameter-set file or a time-course file.
 #pragma once
@@ -20,6 +25,12 @@
 #include <ostream>
 #include <string>
 #include <sys/types.h>
+
+// The system calls by which a new numbered file takes its name: link, and
+// renameat2 (with RENAME_NOREPLACE) where the file system cannot link. A test
+// may put stand-ins here that answer as such a file system does.
+extern int (*link_call)(const char* from, const char* to);
+extern int (*renameat2_call)(int fromdir, const char* from, int todir, const char* to, unsigned flags);
 
 class OutputFile {
 public:
@@ -66,8 +77,11 @@ public:
     // as it was, and why() says what went wrong.
     bool put_in_place();
     // Puts the file in place as dir<n> for the first n from 1 at which nothing
-    // stands yet, by a hard link, so that two runs never take one number;
-    // returns n, or -1 as put_in_place fails.
+    // stands yet, in a way that fails when something stands there, so that
+    // two runs never take one number: by a hard link; on a file system that
+    // cannot link, by a rename that never replaces; where that is missing
+    // too, by creating dir<n> exclusively and renaming the file over it.
+    // Returns n, or -1 as put_in_place fails.
     int place_numbered();
 
 private:
@@ -92,6 +106,8 @@ private:
 
     void create(const std::string& dir, const std::string& name);
     bool target_is_replaceable();
+    void keep_owner(int fd) const;
+    bool place_exclusively(const std::string& name);
     void fail(int error);
 
     Status status_ = cannot_create;
@@ -101,8 +117,10 @@ private:
     std::string dir_;        // the directory of the temporary
     std::string temporary_;  // its path; empty once placed or removed
     bool finished_ = false;  // written out and closed, not yet placed
-    bool keep_mode_ = false;
+    bool keep_mode_ = false;  // the target exists: its mode, owner and group are kept
     mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
     std::unique_ptr<Buffer> buf_;
     std::ostream out_{nullptr};
 };

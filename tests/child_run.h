@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <grp.h>
 #include <iostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 struct ChildOutcome {
     bool exited = false;  // ended by itself, with status
@@ -63,4 +65,12 @@ inline ChildOutcome run_in_child(const std::function<void()>& body, rlim_t limit
     if (r.exited) r.status = WEXITSTATUS(st);
     if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
     return r;
+}
+
+// In a child run by root: becomes the user uid with the group gid and the
+// supplementary groups given (and no other), so that what the child does meets
+// that user's permissions. False when the system does not allow it.
+inline bool become_user(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {})
+{
+    return setgroups(groups.size(), groups.data()) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }

@@ -7,6 +7,7 @@
 
 #include "child_run.h"
 #include "not_regular.h"
+#include "placement_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,21 @@ TEST_F(ParameterSetFile, NewFileFillsTheFirstGap)
     EXPECT_EQ(filenum, 5);
 }
 
+TEST_F(ParameterSetFile, NewFileIsSavedOnAFileSystemWithoutHardLinks)
+{
+    fill_memory();
+    for (const char* n : {"1", "2", "4"}) put_file(std::string("sdata0/") + n, "keep\n");
+    const RealPlacementCalls afterwards;
+    link_call = link_not_permitted;
+    std::string out;
+    int filenum = 0;
+    EXPECT_EQ(write(5, filenum, 2.0, true, out), 3);
+    EXPECT_EQ(out, "File saved: 3: xi=2; time=5\n");
+    EXPECT_EQ(file_lines("sdata0/3").size(), 660u);
+    for (const char* n : {"1", "2", "4"}) EXPECT_EQ(file_text(std::string("sdata0/") + n), "keep\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("sdata0"), fs::directory_iterator()), 4);
+}
+
 TEST_F(ParameterSetFile, NewFileNeverReplacesAnEntryThatAppearedMeanwhile)
 {
     // A dangling link cannot be opened for reading, so the probe sees a free
@@ -439,6 +455,31 @@ TEST_F(ParameterSetFile, WriteThatCannotCreateItsFileSaysSo)
         EXPECT_EQ(out, which + " could not be created (No such file or directory); the set is not saved\n");
     }
     EXPECT_FALSE(fs::exists("sdata0"));
+}
+
+TEST_F(ParameterSetFile, SetFileItsUserMayNotWriteIsNotReplaced)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "the save runs as another user, which only root can become";
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    fill_memory();
+    // nobody may write in sdata0/ but not the set file itself.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(chown("sdata0", nobody, nogroup), 0);
+    put_file("sdata0/0", "old set\n");
+    ASSERT_EQ(chown("sdata0/0", nobody, nogroup), 0);
+    ASSERT_EQ(chmod("sdata0/0", 0444), 0);
+    const ChildOutcome r = run_in_child(
+        [] {
+            if (!become_user(nobody, nogroup)) _exit(3);
+            int n = 0;
+            Problem.write(1, n, 5.0, 0, false);
+        },
+        0, false);
+    ASSERT_EQ(r.status, 0) << "the user could not be taken on";
+    EXPECT_EQ(r.out, "Parameter-set file sdata0/0 could not be created (Permission denied); the set is not saved\n");
+    EXPECT_TRUE(file_text("sdata0/0") == "old set\n") << "sdata0/0 changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator("sdata0"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ParameterSetFile, FileThatCannotBeOpenedChangesNothingSilently)
