@@ -285,7 +285,9 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
 void say_where_the_results_are(int evaluations)
 {
     const int runs = evaluations * experiments;
-    if (timecourses_saved == runs && timecourses_lost == 0)
+    if (evaluations == 0)
+        std::cout << "No time course was run: nothing is saved in output/kin" << std::endl;
+    else if (timecourses_saved == runs && timecourses_lost == 0)
         std::cout << "Results saved in: output/kin" << std::endl;
     else
         std::cout << "Results not all saved in output/kin: the time courses of " << runs - timecourses_saved

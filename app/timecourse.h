@@ -12,7 +12,8 @@ extern int timecourses_lost;   // none of them was placed (or, rarely, not all)
 // by the process that started it.
 extern bool timecourse_files;
 
-// The closing line of a task that made this many evaluations with full output
-// (each runs every experiment): "Results saved in: output/kin" when all their
-// time courses were saved, otherwise how many were not.
+// The closing line of a task that numbered this many evaluations with full
+// output (each runs every experiment): that no time course was run when there
+// was none, "Results saved in: output/kin" when all their time courses were
+// saved, otherwise how many of the experiment runs were not saved.
 void say_where_the_results_are(int evaluations);

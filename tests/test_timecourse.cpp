@@ -768,6 +768,44 @@ INSTANTIATE_TEST_SUITE_P(
         Unsaved{"a directory put in the way of the label file of B", "B", "label", Unsaved::put_in_the_way}),
     [](const testing::TestParamInfo<Unsaved>& p) { return test_name(p.param.what); });
 
+// Task 5 under a file-size limit that the flux files of A2 pass: the closing
+// line counts the experiment runs whose time courses are not on the disk,
+// runs not made because their set could not be loaded among them, and every
+// run leaves its three files or none.
+TEST_F(TaskDir, TaskFiveCountsTheExperimentRunsWhoseFilesAreNotOnTheDisk)
+{
+    struct Case {
+        const char* what;
+        const char* scan;   // iden/1
+        int missing;        // of the 6 experiment runs
+        bool saved[2][3];   // runs 1 and 2, experiments A1, A2, B
+    } cases[] = {
+        {"set 1 twice", "1 1.1 1 10 0.5\n", 2, {{true, false, true}, {true, false, true}}},
+        {"the first set cannot be loaded", "1 1.1 9 10 0.5\n", 4, {{false, false, false}, {true, false, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rlim_t limit = 0;
+        ASSERT_NO_FATAL_FAILURE(longer_experiment("A2", limit));
+        std::ofstream("iden/1") << c.scan;
+        answers.str("68\n");
+        answers.clear();
+        const ChildOutcome r = run_in_child(identimecourse_task, limit, false);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string last = "Results not all saved in output/kin: the time courses of " +
+                                 std::to_string(c.missing) + " of the 6 experiment runs were not written\n";
+        ASSERT_GE(r.out.size(), last.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+        for (int run = 1; run <= 2; run++)
+            for (int e = 0; e < 3; e++) {
+                int present = 0;
+                for (const char* kind : kinds) present += fs::is_regular_file(file(kind, labels[e], run));
+                EXPECT_EQ(present, c.saved[run - 1][e] ? 3 : 0) << "run " << run << ", " << labels[e];
+            }
+        for (const auto& e : fs::directory_iterator("output/kin")) fs::remove(e.path());
+    }
+}
+
 // With the solver itself: the stepped run makes the solver calls that a plain
 // run sampled at every step would make, so it reaches exactly the same state,
 // and its files show that state.
