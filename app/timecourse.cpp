@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 int timecourses_saved = 0;
 int timecourses_lost = 0;
@@ -37,63 +38,141 @@ namespace {
 // start over a span that short.
 const double shortest_step = 1e-6;
 
-// The three files of the running experiment. Each is written under a
-// temporary name and put in place when the experiment ends, so a time-course
-// file is always a whole experiment: one that was not written in full (or a
-// run that was stopped) leaves no file and the one of an earlier run stays.
+// The three files of the running experiment, which belong together: each is
+// written under a temporary name, and when the experiment ends all three are
+// put in place or none is. A time course on the disk is thus always the three
+// files of one whole run: when one of them cannot be created or written in
+// full (or a run is stopped), the three files of an earlier run stay.
 struct TimeCourseFile {
-    std::unique_ptr<OutputFile> file;  // none: not created
-    std::ostream nowhere{nullptr};    // takes the lines of a file not created
+    const char* kind;                    // the name's beginning: kin, kinf or label
+    std::unique_ptr<OutputFile> file{};  // none: not begun
+    std::ostream nowhere{nullptr};       // takes the lines of a file not begun
 
     std::ostream& out() { return file && file->is_open() ? file->out() : nowhere; }
 };
 struct Files {
-    TimeCourseFile kin;    // concentrations
-    TimeCourseFile kinf;   // net fluxes, one column per reaction or reversible pair
-    TimeCourseFile label;  // mass-isotopomer fractions of the eight measured series
+    TimeCourseFile all[3] = {{"kin"}, {"kinf"}, {"label"}};
+    TimeCourseFile& kin = all[0];    // concentrations
+    TimeCourseFile& kinf = all[1];   // net fluxes, one column per reaction or reversible pair
+    TimeCourseFile& label = all[2];  // mass-isotopomer fractions of the eight measured series
+
+    TimeCourseFile* begin() { return all; }
+    TimeCourseFile* end() { return all + 3; }
 } files;
+
+// Whether the three files of the running experiment are being written.
+bool saving = false;
 
 // The experiments of an evaluation, by number 1, 2, 3.
 const char* const label[] = {"A1", "A2", "B"};
 const int experiments = sizeof label / sizeof label[0];
 
+std::string experiment_name(int exper)
+{
+    return exper >= 1 && exper <= experiments ? label[exper - 1] : std::to_string(exper);
+}
+
 std::string filename(const char* kind, int exper)
 {
-    const std::string experiment = exper >= 1 && exper <= experiments ? label[exper - 1] : std::to_string(exper);
     char name[50];
-    std::snprintf(name, sizeof name, "output/kin/%s%s_%i.csv", kind, experiment.c_str(), numb);
+    std::snprintf(name, sizeof name, "output/kin/%s%s_%i.csv", kind, experiment_name(exper).c_str(), numb);
     return name;
 }
 
-// Puts the three files of an experiment in place and counts it as saved when
-// each was created and everything written reached it. A file that was created
-// but not written in full is said here (one not created was said by create).
+void say_file(const std::string& path, const char* what, const std::string& why)
+{
+    std::cout << "Time-course file " << path << " " << what << " (" << why << "): its time course is not saved"
+              << std::endl;
+}
+
+// Drops the files begun for an experiment whose time course is not saved, and
+// says so for the experiment: its other files are not saved either.
+void not_saved(int exper)
+{
+    for (TimeCourseFile& f : files) f.file.reset();
+    std::cout << "The time course of experiment " << experiment_name(exper)
+              << " is not saved: none of its three files (" << filename("kin", exper) << ", "
+              << filename("kinf", exper) << ", " << filename("label", exper)
+              << ") is written, and those of an earlier run stay as they were" << std::endl;
+}
+
+// Begins the three files of an experiment. When one cannot be created, each
+// that cannot is said and none is written: the run goes on without them.
+// False then.
+bool begin_files(int exper)
+{
+    bool all = true;
+    for (TimeCourseFile& f : files) {
+        const std::string path = filename(f.kind, exper);
+        f.file = std::make_unique<OutputFile>(path);
+        if (f.file->is_open()) continue;
+        say_file(path, "cannot be created", f.file->why());
+        all = false;
+    }
+    if (!all) not_saved(exper);
+    return all;
+}
+
+// Whether the file at path may still be replaced, as when its file was begun:
+// a directory, named pipe or device may have been put there meanwhile. A file
+// begun for it, and dropped at once, answers by the rules by which the file
+// itself is put in place.
+bool still_replaceable(const std::string& path, std::string& why)
+{
+    const OutputFile probe(path);
+    if (!probe.is_open()) why = probe.why();
+    return probe.is_open();
+}
+
+// Ends the files of an experiment: all three are written out and every
+// target is checked before the first is put in place, so that they are
+// placed together or, when any of that fails, none is. The experiment counts
+// as saved when all three were placed.
 void finish(int exper)
 {
     bool whole = true;
-    const std::pair<TimeCourseFile*, const char*> all[] = {
-        {&files.kin, "kin"}, {&files.kinf, "kinf"}, {&files.label, "label"}};
-    for (const auto& [f, kind] : all) {
-        const bool created = f->file && f->file->is_open();
-        const bool placed = created && f->file->put_in_place();
-        if (created && !placed)
-            std::cout << "Time-course file " << filename(kind, exper) << " could not be written in full ("
-                      << f->file->why() << "): its time course is not saved" << std::endl;
-        f->file.reset();
-        whole = whole && placed;
+    for (TimeCourseFile& f : files)
+        if (!f.file->finish()) {
+            say_file(filename(f.kind, exper), "could not be written in full", f.file->why());
+            whole = false;
+        }
+    if (whole)
+        for (TimeCourseFile& f : files) {
+            std::string why;
+            if (still_replaceable(filename(f.kind, exper), why)) continue;
+            say_file(filename(f.kind, exper), "can no longer be replaced", why);
+            whole = false;
+        }
+    if (!whole) {
+        not_saved(exper);
+        timecourses_lost++;
+        return;
     }
-    (whole ? timecourses_saved : timecourses_lost)++;
-}
 
-// Begins one time-course file (and drops what was begun for an experiment
-// that did not end); a file that cannot be created is said once, and the run
-// goes on without it.
-void create(TimeCourseFile& f, const std::string& path)
-{
-    f.file = std::make_unique<OutputFile>(path);
-    if (f.file->is_open()) return;
-    std::cout << "Time-course file " << path << " cannot be created (" << f.file->why()
-              << "): its time course is not saved" << std::endl;
+    // Only a change in output/kin between the check and the renames can stop
+    // a file here; those placed before it are then the new ones.
+    std::vector<std::string> placed;
+    for (TimeCourseFile& f : files) {
+        const std::string path = filename(f.kind, exper);
+        if (f.file->put_in_place()) {
+            placed.push_back(path);
+            continue;
+        }
+        say_file(path, "could not be put in place", f.file->why());
+        if (placed.empty()) {
+            not_saved(exper);
+        } else {
+            std::cout << "The time course of experiment " << experiment_name(exper)
+                      << " is saved only in part: of its three files only " << placed[0];
+            for (std::size_t k = 1; k < placed.size(); k++) std::cout << " and " << placed[k];
+            std::cout << (placed.size() == 1 ? " is" : " are") << " of this run" << std::endl;
+            for (TimeCourseFile& g : files) g.file.reset();
+        }
+        timecourses_lost++;
+        return;
+    }
+    for (TimeCourseFile& f : files) f.file.reset();
+    timecourses_saved++;
 }
 
 void concentrations(std::ostream& out)
@@ -137,12 +216,8 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         // The experiment begins: its files, and the report row of the initial
         // state (yy and the rates of the driver's evaluation before the loop).
         setiso(yy);
-        for (TimeCourseFile* f : {&files.kin, &files.kinf, &files.label}) f->file.reset();
-        if (timecourse_files) {
-            create(files.kin, filename("kin", exper));
-            create(files.kinf, filename("kinf", exper));
-            create(files.label, filename("label", exper));
-        }
+        for (TimeCourseFile& f : files) f.file.reset();
+        saving = timecourse_files && begin_files(exper);
         std::ostream& kin = files.kin.out();
         std::ostream& kinf = files.kinf.out();
         std::ostream& labels = files.label.out();
@@ -199,13 +274,20 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
     writemi2(listing, it);
     fol = listing.str();
 
-    if (it == ntime - 1) finish(exper);
+    if (it == ntime - 1 && timecourse_files) {
+        if (saving)
+            finish(exper);
+        else
+            timecourses_lost++;  // said when its files were begun
+    }
 }
 
 void say_where_the_results_are(int evaluations)
 {
     const int runs = evaluations * experiments;
-    if (timecourses_saved == runs && timecourses_lost == 0)
+    if (evaluations == 0)
+        std::cout << "No time course was run: nothing is saved in output/kin" << std::endl;
+    else if (timecourses_saved == runs && timecourses_lost == 0)
         std::cout << "Results saved in: output/kin" << std::endl;
     else
         std::cout << "Results not all saved in output/kin: the time courses of " << runs - timecourses_saved

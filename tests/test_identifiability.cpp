@@ -456,15 +456,66 @@ TEST_F(Timecourses, ScanFileOrListThatIsNotARegularFileIsSaidAndGivesNoRuns)
     }
 }
 
-TEST_F(Timecourses, TaskFiveReportsWhereTheResultsAre)
+// Task 5 when no time course can be run: the list cannot be created or
+// written, or it names no set because there is no scan file or the only one
+// cannot be opened. It says so and never that results were saved. Each case
+// runs in a child, so that a faulty open of a named pipe ends at the safety
+// net; the read end of each pipe is held here.
+TEST_F(Timecourses, TaskFiveThatRunsNothingSaysSoAndClaimsNoResults)
 {
-    input("68\n");
-    identimecourse_task();
-    EXPECT_TRUE(runs.empty());
-    EXPECT_EQ(file_text("iden/list"), "");
-    const std::string tail = "Maximum DeltaChi is 1\n\nResults saved in: output/kin\n";
-    ASSERT_GE(output().size(), tail.size());
-    EXPECT_EQ(output().substr(output().size() - tail.size()), tail);
+    set_fitted({1});
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        rlim_t limit;      // file-size limit of the run, 0 for none
+        const char* says;  // "" for nothing but the closing line
+        const char* list;  // what iden/list holds afterwards; nullptr: it is no regular file
+    } cases[] = {
+        {"iden/list is a directory", [] { std::filesystem::create_directory("iden/list"); }, 0,
+         "iden/list cannot be created (it is a directory, not a regular file): no time course is run\n", nullptr},
+        {"iden/list is a named pipe", [] { ASSERT_EQ(mkfifo("iden/list", 0600), 0); }, 0,
+         "iden/list cannot be created (it is a named pipe, not a regular file): no time course is run\n", nullptr},
+        {"iden/list is a device", [] { std::filesystem::create_symlink("/dev/null", "iden/list"); }, 0,
+         "iden/list cannot be created (it is a character device, not a regular file): no time course is run\n",
+         nullptr},
+        {"iden/list cannot be written in full", [] { write_file("iden/1", "1 1.1 2 10 0.5\n"); }, 4,
+         "iden/list could not be written in full (File too large): no time course is run\n", nullptr},
+        {"no scan file at all", [] {}, 0, "", ""},
+        {"the scan file cannot be opened", [] { std::filesystem::create_symlink("1", "iden/1"); }, 0,
+         "Scan file iden/1 cannot be opened (Too many levels of symbolic links): its parameter gets no time "
+         "course\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("iden");
+        std::filesystem::create_directory("iden");
+        c.make();
+        const int reader = std::filesystem::is_fifo("iden/list") ? open("iden/list", O_RDONLY | O_NONBLOCK) : -1;
+        input("68\n");
+        const ChildOutcome r = run_in_child(
+            [this] {
+                identimecourse_task();
+                const std::string said = output() + (runs.empty() ? "" : "a set was run\n");
+                if (::write(STDOUT_FILENO, said.data(), said.size()) < 0) std::_Exit(1);
+            },
+            c.limit, false);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string tail = std::string(c.says) + "\nNo time course was run: nothing is saved in output/kin\n";
+        ASSERT_GE(r.out.size(), tail.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+        EXPECT_EQ(r.out.find("Results saved"), std::string::npos) << r.out;
+        if (c.list != nullptr) {
+            EXPECT_EQ(file_text("iden/list"), c.list);
+        } else {
+            EXPECT_FALSE(std::filesystem::is_regular_file("iden/list"));
+        }
+        if (reader >= 0) {
+            char b;
+            EXPECT_EQ(read(reader, &b, 1), 0) << "the named pipe was written to";
+            close(reader);
+        }
+    }
 }
 
 TEST_F(Timecourses, RunNumbersStartAfterTheBase)

@@ -37,6 +37,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +59,7 @@ struct Stepper {
     static std::vector<double> lengths;
     static std::vector<int> script;  // results of the calls, 0 once used up
     static double scratch[N$];
+    static void (*during)();  // called after every call, when set
 
     static int advance(double seconds)
     {
@@ -67,6 +70,7 @@ struct Stepper {
         for (int i = 0; i < nflx; i++) flx[i] = i * i + 1000 * call;
         for (double& v : scratch) v = 1e6;
         horse.setiso(scratch);
+        if (during != nullptr) during();
         const std::size_t n = lengths.size() - 1;
         return n < script.size() ? script[n] : 0;
     }
@@ -74,6 +78,7 @@ struct Stepper {
 std::vector<double> Stepper::lengths;
 std::vector<int> Stepper::script;
 double Stepper::scratch[N$];
+void (*Stepper::during)() = nullptr;
 
 std::vector<std::string> lines(const fs::path& path)
 {
@@ -127,6 +132,7 @@ protected:
         horse.emgl[0][0][0] = 1.0;  // outside glucose unlabelled
         Stepper::lengths.clear();
         Stepper::script.clear();
+        Stepper::during = nullptr;
         intervalsolver = Stepper::advance;
     }
     void TearDown() override
@@ -160,6 +166,13 @@ protected:
     static fs::path file(const char* kind, const char* label, int n = 0)
     {
         return fs::path("output/kin") / (std::string(kind) + label + "_" + std::to_string(n) + ".csv");
+    }
+    // The line that says that none of the three files of an experiment is saved.
+    static std::string not_saved(const char* label)
+    {
+        return "The time course of experiment " + std::string(label) + " is not saved: none of its three files (" +
+               file("kin", label).string() + ", " + file("kinf", label).string() + ", " +
+               file("label", label).string() + ") is written, and those of an earlier run stay as they were\n";
     }
 };
 
@@ -383,7 +396,7 @@ TEST_F(TimeCourse, FileThatCannotBeCreatedIsSaidOnceAndChangesNothing)
     for (const char* kind : {"kin", "kinf", "label"})
         said += "Time-course file " + file(kind, "B").string() +
                 " cannot be created (No such file or directory): its time course is not saved\n";
-    EXPECT_EQ(console, said + "1\n2\n1\n1\n2\n");
+    EXPECT_EQ(console, said + not_saved("B") + "1\n2\n1\n1\n2\n");
     EXPECT_FALSE(fs::exists("output/kin"));
 }
 
@@ -414,7 +427,7 @@ TEST_F(TimeCourse, ExperimentNotWrittenInFullLeavesTheFilesOfTheRunBefore)
             for (const char* kind : kinds)
                 said += "Time-course file " + file(kind, "A1").string() +
                         " could not be written in full (File too large): its time course is not saved\n";
-            EXPECT_EQ(r.out, "1\n2\n" + said);
+            EXPECT_EQ(r.out, "1\n2\n" + said + not_saved("A1"));
         }
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator("output/kin")) {
@@ -471,7 +484,23 @@ void PrintTo(const TaskCase& c, std::ostream* out) { *out << c.task.name << ", "
 // Read ends of named pipes held open by a case, checked after its run.
 std::vector<int> pipe_readers;
 
-class TimeCourseTask : public TimeCourse, public testing::WithParamInterface<TaskCase> {
+// The data file edata/<name> with one sampling time, in minutes.
+void sampling(const char* name, double minutes)
+{
+    std::ofstream f(fs::path("edata") / name);
+    f << "1 dt\n" << minutes << " -1 minutes\n1 Vi\n1 Vm\n1 1 cells\nheading\n"
+      << "glc 10 13 0.5 0.5\nglu 0 0 1 1\nlac 0 0 1 1\ngly 0 0 1 1\nfru 0 0 1 1\nmi\n"
+         "Glc 1 0 w 1 0.01 1 w 1 0.01\n";
+    for (const char* series : {"Fru", "Gly", "Gly14", "Gly36", "Lac", "Glu25", "Glu24", "Sorb"})
+        f << series << " 0 1 w\n";
+}
+
+// The three experiments in order: their data files and labels.
+const char* const data[] = {"ea1", "ea2", "eb"};
+const char* const labels[] = {"A1", "A2", "B"};
+
+// The working directory of a task: the three data files, set 1 and its scan.
+class TaskDir : public TimeCourse {
 protected:
     void SetUp() override
     {
@@ -479,14 +508,7 @@ protected:
         fs::create_directories("edata");
         fs::create_directories("sdata0");
         fs::create_directories("iden");
-        for (const char* name : {"ea1", "ea2", "eb"}) {
-            std::ofstream f(fs::path("edata") / name);
-            f << "1 dt\n0.05 -1 minutes\n1 Vi\n1 Vm\n1 1 cells\nheading\n"
-                 "glc 10 13 0.5 0.5\nglu 0 0 1 1\nlac 0 0 1 1\ngly 0 0 1 1\nfru 0 0 1 1\nmi\n"
-                 "Glc 1 0 w 1 0.01 1 w 1 0.01\n";
-            for (const char* series : {"Fru", "Gly", "Gly14", "Gly36", "Lac", "Glu25", "Glu24", "Sorb"})
-                f << series << " 0 1 w\n";
-        }
+        for (const char* name : data) sampling(name, 0.05);
         // Set 1 with one fitted parameter whose scan accepted its first step:
         // task 5 runs set 1 as the largest and as the smallest factor.
         for (int k = 0; k < nNV; k++) {
@@ -512,6 +534,8 @@ protected:
     std::istringstream answers;
     std::streambuf* oldin = nullptr;
 };
+
+class TimeCourseTask : public TaskDir, public testing::WithParamInterface<TaskCase> {};
 
 TEST_P(TimeCourseTask, SaysWhetherTheTimeCoursesWereSaved)
 {
@@ -584,13 +608,203 @@ std::vector<TaskCase> task_cases()
     return all;
 }
 
+// A case's description as a test name.
+std::string test_name(std::string what)
+{
+    for (char& ch : what)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return what;
+}
+
 INSTANTIATE_TEST_SUITE_P(Tasks, TimeCourseTask, testing::ValuesIn(task_cases()),
                          [](const testing::TestParamInfo<TaskCase>& p) {
-                             std::string name = std::string(p.param.task.name) + " " + p.param.spoil.what;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return test_name(std::string(p.param.task.name) + " " + p.param.spoil.what);
                          });
+
+std::string content(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The regular files in output/kin by name, with their contents.
+std::map<std::string, std::string> kin_files()
+{
+    std::map<std::string, std::string> all;
+    for (const auto& e : fs::directory_iterator("output/kin"))
+        if (e.is_regular_file()) all[e.path().filename().string()] = content(e.path());
+    return all;
+}
+
+const char* const kinds[] = {"kin", "kinf", "label"};
+
+// Samples experiment label at 12 s and the other two at 3 s, and finds a
+// file-size limit that the flux file of that experiment passes while every
+// other file of the run fits in it, by a run of task 1 without a limit (whose
+// files are removed again).
+void longer_experiment(const char* label, rlim_t& limit)
+{
+    for (int e = 0; e < 3; e++) sampling(data[e], std::string(labels[e]) == label ? 0.2 : 0.05);
+    testing::internal::CaptureStdout();
+    timecourse_task();
+    testing::internal::GetCapturedStdout();
+    std::uintmax_t flux = 0, others = 0;
+    std::vector<fs::path> written;
+    for (const auto& e : fs::directory_iterator("output/kin")) written.push_back(e.path());
+    for (const fs::path& p : written) {
+        const std::uintmax_t size = fs::file_size(p);
+        if (p.filename() == "kinf" + std::string(label) + "_0.csv")
+            flux = size;
+        else
+            others = std::max(others, size);
+        fs::remove(p);
+    }
+    ASSERT_EQ(written.size(), 9u);
+    ASSERT_GT(flux, 2 * others);
+    limit = (flux + others) / 2;
+}
+
+// One experiment of task 1 whose time course cannot be saved whole: one of its
+// three files cannot be created (a directory in its way), is not written in
+// full (a file-size limit, as on a full disk) or can no longer be replaced when
+// the experiment ends (a directory put in its way during the run). None of its
+// three files is put in place: those of the run before stay byte for byte, the
+// other experiments' files are the new ones, and the message names the
+// experiment.
+struct Unsaved {
+    const char* what;
+    const char* label;  // the experiment, sampled at 12 s, the others at 3 s
+    const char* kind;   // its file that cannot be saved
+    enum How { too_large, in_the_way, put_in_the_way } how;
+};
+void PrintTo(const Unsaved& c, std::ostream* out) { *out << c.what; }
+
+class UnsavedExperiment : public TaskDir, public testing::WithParamInterface<Unsaved> {};
+
+// Where the stand-in solver puts a directory while the experiment of 12 s
+// runs, when its files have been begun.
+fs::path put_in_the_way;
+void put_directory_in_the_way()
+{
+    if (horse.texp[1] > 10 && !fs::is_directory(put_in_the_way)) {
+        fs::remove(put_in_the_way);
+        fs::create_directory(put_in_the_way);
+    }
+}
+
+TEST_P(UnsavedExperiment, NoneOfItsFilesIsPlacedAndThoseOfTheRunBeforeStay)
+{
+    const Unsaved& c = GetParam();
+    rlim_t limit = 0;
+    ASSERT_NO_FATAL_FAILURE(longer_experiment(c.label, limit));
+    if (c.how != Unsaved::too_large) limit = 0;
+
+    // The run before: every experiment sampled at 6 s.
+    for (int e = 0; e < 3; e++) sampling(data[e], 0.1);
+    testing::internal::CaptureStdout();
+    timecourse_task();
+    testing::internal::GetCapturedStdout();
+    const std::map<std::string, std::string> before = kin_files();
+    ASSERT_EQ(before.size(), 9u);
+
+    for (int e = 0; e < 3; e++) sampling(data[e], std::string(labels[e]) == c.label ? 0.2 : 0.05);
+    const fs::path target = file(c.kind, c.label);
+    if (c.how == Unsaved::in_the_way) {
+        fs::remove(target);
+        fs::create_directory(target);
+    }
+    if (c.how == Unsaved::put_in_the_way) {
+        put_in_the_way = target;
+        Stepper::during = put_directory_in_the_way;
+    }
+    const ChildOutcome r = run_in_child(timecourse_task, limit, false);
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    const char* const says[] = {
+        " could not be written in full (File too large): its time course is not saved\n",
+        " cannot be created (it is a directory, not a regular file): its time course is not saved\n",
+        " can no longer be replaced (it is a directory, not a regular file): its time course is not saved\n",
+    };
+    EXPECT_NE(r.out.find("Time-course file " + target.string() + says[c.how]), std::string::npos) << r.out;
+    int files_said = 0;
+    for (std::size_t at = 0; (at = r.out.find("Time-course file ", at)) != std::string::npos; at++) files_said++;
+    EXPECT_EQ(files_said, 1) << r.out;
+    EXPECT_NE(r.out.find(not_saved(c.label)), std::string::npos) << r.out;
+
+    const std::map<std::string, std::string> after = kin_files();
+    for (const char* label : labels)
+        for (const char* kind : kinds) {
+            const fs::path p = file(kind, label);
+            const std::string name = p.filename().string();
+            SCOPED_TRACE(name);
+            if (p == target && c.how != Unsaved::too_large) {
+                EXPECT_TRUE(fs::is_directory(p));
+            } else if (std::string(label) == c.label) {
+                ASSERT_EQ(after.count(name), 1u);
+                EXPECT_TRUE(after.at(name) == before.at(name)) << "the file of the run before changed";
+            } else {
+                // The new run of 3 s: its header and the lines of 0 to 3 s.
+                EXPECT_EQ(lines(p).size(), 5u);
+            }
+        }
+    for (const auto& e : fs::directory_iterator("output/kin"))
+        EXPECT_NE(e.path().filename().string().rfind(".nerivo-", 0), 0u) << "a temporary is left: " << e.path();
+    const std::string last =
+        "Results not all saved in output/kin: the time courses of 1 of the 3 experiment runs were not written\n";
+    ASSERT_GE(r.out.size(), last.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Experiments, UnsavedExperiment,
+    testing::Values(
+        Unsaved{"the flux file of A1 too large", "A1", "kinf", Unsaved::too_large},
+        Unsaved{"the flux file of A2 too large", "A2", "kinf", Unsaved::too_large},
+        Unsaved{"the flux file of B too large", "B", "kinf", Unsaved::too_large},
+        Unsaved{"a directory in the way of the concentration file of A2", "A2", "kin", Unsaved::in_the_way},
+        Unsaved{"a directory in the way of the label file of B", "B", "label", Unsaved::in_the_way},
+        Unsaved{"a directory put in the way of the concentration file of A1", "A1", "kin", Unsaved::put_in_the_way},
+        Unsaved{"a directory put in the way of the flux file of A2", "A2", "kinf", Unsaved::put_in_the_way},
+        Unsaved{"a directory put in the way of the label file of B", "B", "label", Unsaved::put_in_the_way}),
+    [](const testing::TestParamInfo<Unsaved>& p) { return test_name(p.param.what); });
+
+// Task 5 under a file-size limit that the flux files of A2 pass: the closing
+// line counts the experiment runs whose time courses are not on the disk,
+// runs not made because their set could not be loaded among them, and every
+// run leaves its three files or none.
+TEST_F(TaskDir, TaskFiveCountsTheExperimentRunsWhoseFilesAreNotOnTheDisk)
+{
+    struct Case {
+        const char* what;
+        const char* scan;   // iden/1
+        int missing;        // of the 6 experiment runs
+        bool saved[2][3];   // runs 1 and 2, experiments A1, A2, B
+    } cases[] = {
+        {"set 1 twice", "1 1.1 1 10 0.5\n", 2, {{true, false, true}, {true, false, true}}},
+        {"the first set cannot be loaded", "1 1.1 9 10 0.5\n", 4, {{false, false, false}, {true, false, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rlim_t limit = 0;
+        ASSERT_NO_FATAL_FAILURE(longer_experiment("A2", limit));
+        std::ofstream("iden/1") << c.scan;
+        answers.str("68\n");
+        answers.clear();
+        const ChildOutcome r = run_in_child(identimecourse_task, limit, false);
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string last = "Results not all saved in output/kin: the time courses of " +
+                                 std::to_string(c.missing) + " of the 6 experiment runs were not written\n";
+        ASSERT_GE(r.out.size(), last.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+        for (int run = 1; run <= 2; run++)
+            for (int e = 0; e < 3; e++) {
+                int present = 0;
+                for (const char* kind : kinds) present += fs::is_regular_file(file(kind, labels[e], run));
+                EXPECT_EQ(present, c.saved[run - 1][e] ? 3 : 0) << "run " << run << ", " << labels[e];
+            }
+        for (const auto& e : fs::directory_iterator("output/kin")) fs::remove(e.path());
+    }
+}
 
 // With the solver itself: the stepped run makes the solver calls that a plain
 // run sampled at every step would make, so it reaches exactly the same state,
