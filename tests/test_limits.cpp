@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -73,27 +74,47 @@ void address_space_limit()
     setrlimit(RLIMIT_AS, &l);
 }
 
+// Only the standard descriptors open, and a limit of n open descriptors: room
+// for n - 3 more.
+template <int n>
+void descriptor_limit()
+{
+    close_range(3, ~0U, 0);
+    const rlimit l{n, n};
+    setrlimit(RLIMIT_NOFILE, &l);
+}
+
 struct Limit {
     const char* name;
     void (*prepare)();
     const char* input;
-    std::size_t files;
+    std::size_t files;  // time-course files written
 };
 
 TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
 {
+    // Under a limit of open descriptors the experiment processes leave the
+    // run the descriptors it needs: the data files at 5, the three
+    // time-course files of an experiment at 6.
     const Limit limits[] = {
         {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
         {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
+        {"5 open descriptors, set 1 and task 0 on set 2", descriptor_limit<5>, "1\n0\n2\n6\n", 0},
+        {"6 open descriptors, task 1 on set 1", descriptor_limit<6>, "1\n1\n6\n", 9},
+        {"9 open descriptors, task 1 on set 2", descriptor_limit<9>, "2\n1\n6\n", 9},
+        {"14 open descriptors, task 1 on set 1", descriptor_limit<14>, "1\n1\n6\n", 9},
     };
+    std::map<std::string, Ran> free;  // the run without a limit, by its input
     for (const Limit& l : limits) {
         SCOPED_TRACE(l.name);
-        const Ran free = run_example(l.input, nullptr);
+        if (free.count(l.input) == 0) free[l.input] = run_example(l.input, nullptr);
+        const Ran& unlimited = free[l.input];
         const Ran limited = run_example(l.input, l.prepare);
-        EXPECT_EQ(limited.out, free.out);
-        EXPECT_EQ(free.files.size(), l.files);
-        EXPECT_TRUE(limited.files == free.files);
-        EXPECT_NE(free.out.find("Results saved in: output/kin"), std::string::npos) << free.out;
+        EXPECT_EQ(limited.out, unlimited.out);
+        EXPECT_EQ(unlimited.files.size(), l.files);
+        EXPECT_TRUE(limited.files == unlimited.files);
+        if (l.files > 0)
+            EXPECT_NE(unlimited.out.find("Results saved in: output/kin"), std::string::npos) << unlimited.out;
     }
 }
 #endif
