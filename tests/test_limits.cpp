@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,10 @@ namespace {
 
 #ifdef NERIVO_SANITIZED
 TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
+{
+    GTEST_SKIP() << "the whole program on the example is left to the optimised build";
+}
+TEST(Limits, ExampleUnderALimitOfOpenDescriptorsGivesTheResultsWithoutIt)
 {
     GTEST_SKIP() << "the whole program on the example is left to the optimised build";
 }
@@ -91,19 +96,10 @@ struct Limit {
     std::size_t files;  // time-course files written
 };
 
-TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
+// Each run under its limit gives the output and time-course files of the
+// same input without the limit.
+void expect_the_results_without_the_limit(const std::vector<Limit>& limits)
 {
-    // Under a limit of open descriptors the experiment processes leave the
-    // run the descriptors it needs: the data files at 5, the three
-    // time-course files of an experiment at 6.
-    const Limit limits[] = {
-        {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
-        {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
-        {"5 open descriptors, set 1 and task 0 on set 2", descriptor_limit<5>, "1\n0\n2\n6\n", 0},
-        {"6 open descriptors, task 1 on set 1", descriptor_limit<6>, "1\n1\n6\n", 9},
-        {"9 open descriptors, task 1 on set 2", descriptor_limit<9>, "2\n1\n6\n", 9},
-        {"14 open descriptors, task 1 on set 1", descriptor_limit<14>, "1\n1\n6\n", 9},
-    };
     std::map<std::string, Ran> free;  // the run without a limit, by its input
     for (const Limit& l : limits) {
         SCOPED_TRACE(l.name);
@@ -116,6 +112,27 @@ TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
         if (l.files > 0)
             EXPECT_NE(unlimited.out.find("Results saved in: output/kin"), std::string::npos) << unlimited.out;
     }
+}
+
+TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
+{
+    expect_the_results_without_the_limit({
+        {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
+        {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
+    });
+}
+
+// Under a limit of open descriptors the experiment processes leave the run
+// the descriptors it needs: the data files at 5, the three time-course files
+// of an experiment at 6; at 14 one process has room besides them.
+TEST(Limits, ExampleUnderALimitOfOpenDescriptorsGivesTheResultsWithoutIt)
+{
+    expect_the_results_without_the_limit({
+        {"5 open descriptors, set 1 and task 0 on set 2", descriptor_limit<5>, "1\n0\n2\n6\n", 0},
+        {"6 open descriptors, task 1 on set 1", descriptor_limit<6>, "1\n1\n6\n", 9},
+        {"9 open descriptors, task 1 on set 2", descriptor_limit<9>, "2\n1\n6\n", 9},
+        {"14 open descriptors, task 1 on set 1", descriptor_limit<14>, "1\n1\n6\n", 9},
+    });
 }
 #endif
 
