@@ -109,8 +109,9 @@ void expect_the_results_without_the_limit(const std::vector<Limit>& limits)
         EXPECT_EQ(limited.out, unlimited.out);
         EXPECT_EQ(unlimited.files.size(), l.files);
         EXPECT_TRUE(limited.files == unlimited.files);
-        if (l.files > 0)
+        if (l.files > 0) {
             EXPECT_NE(unlimited.out.find("Results saved in: output/kin"), std::string::npos) << unlimited.out;
+        }
     }
 }
 
