@@ -14,10 +14,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <new>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,9 @@ void (*experiment_process_begins)(int) = nullptr;
 void (*experiment_process_ends)(int, int) = nullptr;
 long replayed_calls = 0;
 long departed_calls = 0;
+const int descriptors_left_to_the_run = 8;
+
+void take_default_child_signal() { std::signal(SIGCHLD, SIG_DFL); }
 
 namespace {
 
@@ -68,6 +73,42 @@ int recorded_interval(double seconds)
     return c.result;
 }
 
+// Whether count more descriptors could be opened now: as many copies of fd
+// are taken and given back.
+bool descriptors_free(int fd, int count)
+{
+    int taken[64];
+    int n = 0;
+    while (n < count && n < 64 && (taken[n] = fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) n++;
+    const bool free = n == count;
+    while (n > 0) close(taken[--n]);
+    return free;
+}
+
+// Closes the descriptors first to last (as far as the limit reaches when the
+// system cannot close a range at once).
+void close_descriptors(unsigned first, unsigned last)
+{
+    if (first > last || close_range(first, last, 0) == 0) return;
+    rlimit open{};
+    const rlim_t end = getrlimit(RLIMIT_NOFILE, &open) == 0 && open.rlim_cur != RLIM_INFINITY ? open.rlim_cur : 65536;
+    for (rlim_t fd = first; fd <= last && fd < end; fd++) close(static_cast<int>(fd));
+}
+
+// Closes every descriptor but the standard ones and keep: an experiment
+// process holds only its own, not those of the program (the records of the
+// other experiment processes, the files being written).
+void keep_only_descriptor(int keep)
+{
+    const unsigned first = 3, k = static_cast<unsigned>(keep);
+    if (keep < 0 || k < first) {
+        close_descriptors(first, ~0U);
+        return;
+    }
+    if (k > first) close_descriptors(first, k - 1);
+    close_descriptors(k + 1, ~0U);
+}
+
 // The body of an experiment process; it never returns. It ends with the
 // process that started it: its record would serve nobody.
 [[noreturn]] void run_recorded(double (*run)(int), int number, int record_fd, int output_fd, std::size_t bound,
@@ -75,24 +116,24 @@ int recorded_interval(double seconds)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(status_failed);
+    if (dup2(output_fd, STDOUT_FILENO) < 0) _exit(status_failed);
+    keep_only_descriptor(record_fd);
     // A record that reaches the file-size limit fails to be written instead
     // of ending the process.
     signal(SIGXFSZ, SIG_IGN);
     int status = status_failed;
     try {
         RecordWriter writer(record_fd, bound);
-        if (dup2(output_fd, STDOUT_FILENO) >= 0) {
-            if (experiment_process_begins != nullptr) experiment_process_begins(number);
-            recording = &writer;
-            intervalsolver = recorded_interval;
-            timecourse_files = false;
-            run(number);
-            if (output_position() >= 0 && writer.finish()) {
-                status = 0;
-                if (experiment_process_ends != nullptr) experiment_process_ends(number, record_fd);
-            } else {
-                status = status_not_recorded;
-            }
+        if (experiment_process_begins != nullptr) experiment_process_begins(number);
+        recording = &writer;
+        intervalsolver = recorded_interval;
+        timecourse_files = false;
+        run(number);
+        if (output_position() >= 0 && writer.finish()) {
+            status = 0;
+            if (experiment_process_ends != nullptr) experiment_process_ends(number, record_fd);
+        } else {
+            status = status_not_recorded;
         }
     } catch (...) {
         status = status_failed;
@@ -119,9 +160,11 @@ std::size_t file_bytes(int fd)
 
 ExperimentProcess::ExperimentProcess(double (*run)(int), int number, std::size_t bound) : number(number)
 {
+    // The process's two descriptors are taken only when the run keeps room
+    // for its own files besides.
     record_fd = memfd_create("nerivo-record", MFD_CLOEXEC);
     output_fd = memfd_create("nerivo-output", MFD_CLOEXEC);
-    if (record_fd < 0 || output_fd < 0) {
+    if (record_fd < 0 || output_fd < 0 || !descriptors_free(record_fd, descriptors_left_to_the_run)) {
         release();
         return;
     }
@@ -159,25 +202,22 @@ bool ExperimentProcess::collect(std::string& why)
     while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
     pid = -1;
-    if (ended < 0) {
+    if (ended < 0)
         why = std::string("cannot be waited for (") + std::strerror(errno) + ")";
-        return false;
-    }
-    if (WIFSIGNALED(status)) {
+    else if (WIFSIGNALED(status))
         why = "was ended by signal " + signal_name(WTERMSIG(status));
-        return false;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         why = "ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        return false;
-    }
-    record.reset(new (std::nothrow) RecordReader(record_fd));
-    if (!record || !record->whole()) {
+    else {
+        record.reset(new (std::nothrow) RecordReader(record_fd));
+        if (record && record->whole()) {
+            output_bytes = file_bytes(output_fd);
+            return true;
+        }
         why = "returned no whole record";
-        return false;
     }
-    output_bytes = file_bytes(output_fd);
-    return true;
+    release();
+    return false;
 }
 
 std::size_t ExperimentProcess::bytes() const
@@ -243,5 +283,6 @@ double ExperimentProcess::replay(double (*run)(int))
     const double criterion = run(number);
     // Recorded calls that the run did not ask for are departures too.
     if (!departed && record) departed_calls += record->calls() - (replayed_calls - replayed);
+    release();
     return criterion;
 }

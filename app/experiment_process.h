@@ -11,7 +11,10 @@
 // files, standard output in its order) is what running it here alone would
 // leave. A call is answered only when its length, its starting state and
 // every input of the right-hand side are those of the recorded call to the
-// bit; otherwise it is made by the solver, as are all after it.
+// bit; otherwise it is made by the solver, as are all after it. Only DLSODES's
+// own work arrays and common blocks are not recreated: after a replayed call
+// they hold what the last call that the solver made here left. Nothing reads
+// them between calls, since every call starts DLSODES afresh.
 //
 // The processes are only a way to be faster: a process that cannot be
 // started, that ends in any way without a whole record, or whose record would
@@ -37,6 +40,20 @@ extern pid_t (*start_process)();
 extern void (*experiment_process_begins)(int number);
 extern void (*experiment_process_ends)(int number, int record_fd);
 
+// Descriptors that the machinery leaves free for the run itself whenever it
+// starts a process: the most that an evaluation holds open at once (the three
+// time-course files of an experiment, the data file being read, the list that
+// the identifiability time courses read through), with room to spare. A
+// process takes two (its record and its standard output) and is started only
+// when this many are free besides; otherwise its experiment is run here.
+extern const int descriptors_left_to_the_run;
+
+// At start-up: an experiment process that ends must stay to be waited for,
+// so the program takes the default disposition of SIGCHLD whatever it was
+// started with (with SIGCHLD ignored the system reaps the processes itself,
+// none can be collected, and every experiment would be run twice).
+void take_default_child_signal();
+
 // Solver calls answered from a record, and calls made by the solver because
 // they departed from it, since the start (counts for the tests).
 extern long replayed_calls;
@@ -56,14 +73,16 @@ public:
     bool started() const { return pid > 0; }
 
     // Waits for the process to end and takes its record. False, with why
-    // saying what happened, when it ended without a whole record.
+    // saying what happened, when it ended without a whole record (its
+    // descriptors are then given back).
     bool collect(std::string& why);
 
     // The bytes its record and its standard output took (once collected).
     std::size_t bytes() const;
 
     // Calls run(number) in this process with the solver calls answered from
-    // the collected record, and returns its result.
+    // the collected record, and returns its result. The record's descriptors
+    // are given back once it is replayed.
     double replay(double (*run)(int));
 
 private:

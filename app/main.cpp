@@ -2,6 +2,7 @@
 // choose and evaluate a parameter set, then serves the task menu.
 #include "analis.h"
 #include "console.h"
+#include "experiment_process.h"
 #include "objective.h"
 #include "runstate.h"
 #include "state.h"
@@ -19,6 +20,7 @@ try {
     // A write past the file-size limit fails, and is reported as a file not
     // written in full, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    take_default_child_signal();
     std::cout << "Welcome to Nerivo" << std::endl << std::endl;
     if (!state_size_matches(Nn, std::cout)) return 0;
     std::cout.precision(6);

@@ -143,8 +143,10 @@ void choose_path(benchmark::State& state)
 
 // Seconds per run of each benchmark and path, for the ratios printed at the
 // end, and the bits of the result of its last run, which must be the same
-// both ways.
+// both ways; and the processor seconds per run, the experiment processes'
+// included.
 std::map<std::string, double> seconds_per_run;
+std::map<std::string, double> processor_seconds_per_run;
 std::map<std::string, std::uint64_t> result_bits;
 
 template <class Run>
@@ -164,10 +166,11 @@ void measure(benchmark::State& state, const std::string& name, Run&& run)
     }
     const std::string key = name + (state.range(0) == 1 ? "/processes" : "/one process");
     seconds_per_run[key] = seconds / runs;
+    processor_seconds_per_run[key] = static_cast<double>(processor_microseconds() - processor) / 1e6 / runs;
     std::memcpy(&result_bits[key], &objective, sizeof objective);
     state.counters["objective"] = objective;
     state.counters["rhs_per_run"] = static_cast<double>(evaluations) / static_cast<double>(runs);
-    state.counters["processor_s"] = static_cast<double>(processor_microseconds() - processor) / 1e6 / runs;
+    state.counters["processor_s"] = processor_seconds_per_run[key];
     const OrderingCacheCounts now = ordering_cache_counts();
     state.counters["orderings_computed"] = static_cast<double>(now.computed - orderings.computed) / runs;
     state.counters["orderings_reused"] = static_cast<double>(now.answered - orderings.answered) / runs;
@@ -184,6 +187,23 @@ void BM_Objective(benchmark::State& state)
     measure(state, "objective", solve);
 }
 BENCHMARK(BM_Objective)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The processor time of one objective evaluation (the annealing's budget is
+// processor time), in one process (0) and with the experiment processes (1),
+// both with the orderings reused from an earlier evaluation of the same set.
+void BM_ObjectiveProcessorTime(benchmark::State& state)
+{
+    load_example();
+    fulloutput = 0;
+    const bool spread = state.range(0) == 1;
+    experiments_in_processes = spread;
+    ordering_cache_on = true;
+    ordering_cache_prepare();
+    state.SetLabel(spread ? "processes, reused orderings" : "one process, reused orderings");
+    solve();
+    measure(state, "objective, processor time", solve);
+}
+BENCHMARK(BM_ObjectiveProcessorTime)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Task 1 after the start-up evaluation: the whole example with full output, 360
 // one-second solver calls; its progress lines go to /dev/null.
@@ -245,7 +265,11 @@ Peak long_task_one(bool spread)
         }
         std::ofstream("edata/eb", std::ios::trunc) << eb;
         experiments_in_processes = spread;
+        // Both ways reuse orderings from a store of their own, whatever
+        // benchmark ran before this one.
         ordering_cache_on = true;
+        ordering_cache_prepare();
+        ordering_cache_clear();
         solve();
         // From here on only the task's own memory is counted.
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -310,5 +334,12 @@ int main(int argc, char** argv)
                     seconds_per_run[one], seconds_per_run[spread], seconds_per_run[one] / seconds_per_run[spread],
                     result_bits[one] == result_bits[spread] ? "identical to the bit" : "DIFFERENT");
     }
+    const std::string one = "objective, processor time/one process", spread = "objective, processor time/processes";
+    if (processor_seconds_per_run.count(one) != 0 && processor_seconds_per_run.count(spread) != 0)
+        std::printf("objective, processor time (reused orderings both ways): %.2f s in one process, %.2f s with "
+                    "processes: %+.0f %%; results %s\n",
+                    processor_seconds_per_run[one], processor_seconds_per_run[spread],
+                    100.0 * (processor_seconds_per_run[spread] / processor_seconds_per_run[one] - 1.0),
+                    result_bits[one] == result_bits[spread] ? "identical to the bit" : "DIFFERENT");
     return 0;
 }

@@ -67,6 +67,7 @@ std::string content(const fs::path& p)
 struct Left {
     std::string result, out, state, concentrations, rates, scaledrates, initialderivatives, lastevaluated;
     std::string model, mechanisms, scales, flag, texts;
+    long evaluations = 0;  // right-hand-side evaluations counted
     std::map<std::string, std::string> files;
 };
 
@@ -85,6 +86,7 @@ void compare(const Left& a, const Left& b)
     EXPECT_TRUE(a.scales == b.scales) << "dt, Vi, Vm, cellmil";
     EXPECT_EQ(a.flag, b.flag);
     EXPECT_EQ(a.texts, b.texts);
+    EXPECT_EQ(a.evaluations, b.evaluations) << "right-hand-side evaluations";
     ASSERT_EQ(a.files.size(), b.files.size());
     for (const auto& [name, text] : a.files) {
         ASSERT_EQ(b.files.count(name), 1u) << name;
@@ -152,7 +154,9 @@ public:
         fs::create_directories("output/kin");
         Left l;
         testing::internal::CaptureStdout();
+        const long evaluations = model_evaluations;
         const double r = what();
+        l.evaluations = model_evaluations - evaluations;
         l.out = testing::internal::GetCapturedStdout();
         l.result = bytes(r);
         l.state = bytes(yy, N$);
@@ -411,6 +415,95 @@ TEST_F(ExampleProcesses, SolverMessagesThatAProcessCouldNotKeepArePrintedHere)
     EXPECT_EQ(experiments_run_here - runhere, 1);
 }
 
+// The descriptors open now below a limit of limit.
+int open_below(int limit)
+{
+    int n = 0;
+    for (int fd = 0; fd < limit; fd++) n += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return n;
+}
+
+// Sets the limit of open descriptors so that exactly room more can be opened,
+// and puts the limit back when it goes.
+struct DescriptorRoom {
+    rlimit before{};
+    explicit DescriptorRoom(int room)
+    {
+        getrlimit(RLIMIT_NOFILE, &before);
+        rlim_t limit = 0;
+        while (static_cast<int>(limit) - open_below(static_cast<int>(limit)) < room) limit++;
+        const rlimit l{limit, before.rlim_max};
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &l), 0);
+    }
+    ~DescriptorRoom() { setrlimit(RLIMIT_NOFILE, &before); }
+};
+
+// An experiment process that holds a descriptor besides the standard ones
+// and its record (one of the program's, or of another experiment process)
+// leaves no record.
+void other_descriptors_open(int, int record_fd)
+{
+    for (int fd = 3; fd < 1024; fd++)
+        if (fd != record_fd && fcntl(fd, F_GETFD) != -1) _exit(9);
+}
+
+TEST_F(FailingProcesses, ProcessHoldsOnlyItsOwnDescriptors)
+{
+    // A descriptor of the program's that is not closed on exec, as a caller
+    // may leave one.
+    const int inherited = open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    experiment_process_ends = other_descriptors_open;
+    const long runhere = experiments_run_here, replayed = replayed_calls;
+    compare(here, run(solve));
+    close(inherited);
+    EXPECT_EQ(experiments_run_here, runhere);
+    EXPECT_EQ(replayed_calls - replayed, 12);
+}
+
+// Under a limit of open descriptors the processes take theirs only when the
+// run keeps room for its own files: the evaluation with full output (three
+// time-course files of an experiment open at once) always leaves what it
+// leaves in one process, with all nine files.
+TEST_F(FailingProcesses, ProcessesTakeOnlyDescriptorsThatTheRunDoesNotNeed)
+{
+    struct Room {
+        int free;      // descriptors that can be opened when the evaluation begins
+        long runhere;  // experiments that then run here
+    };
+    const int process = 2, run_needs = descriptors_left_to_the_run;
+    const Room rooms[] = {
+        {3, 2},                               // what the run needs in one process
+        {process + run_needs - 1, 2},         // one short of a process besides the run
+        {process + run_needs, 1},             // A2's process only
+        {2 * process + run_needs - 1, 1},     // one short of B's as well
+        {2 * process + run_needs, 0},         // both
+    };
+    ASSERT_EQ(here.files.size(), 9u);
+    for (const Room& r : rooms) {
+        SCOPED_TRACE(r.free);
+        const long runhere = experiments_run_here;
+        compare(here, run([&] {
+            const DescriptorRoom room(r.free);
+            return solve();
+        }));
+        EXPECT_EQ(experiments_run_here - runhere, r.runhere);
+    }
+}
+
+TEST_F(FailingProcesses, ProgramStartedWithTheChildSignalIgnoredCollectsItsProcesses)
+{
+    // As a service or wrapper may start the program: the system would reap
+    // the experiment processes itself.
+    std::signal(SIGCHLD, SIG_IGN);
+    take_default_child_signal();
+    const long runhere = experiments_run_here, replayed = replayed_calls;
+    compare(here, run(solve));
+    std::signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(experiments_run_here, runhere);
+    EXPECT_EQ(replayed_calls - replayed, 12);
+}
+
 // A call of a whole record whose bytes changed fails its checksum: it and the
 // calls after it are made by the solver, with the same results.
 void call_changed_in_b(int number, int fd)
@@ -456,7 +549,10 @@ struct Edit {
     long replayed;         // calls of A2 answered from its record before it departs
 };
 const Edit edits[] = {
+    {"the rate scale", "2.5  dt", "2.4  dt: rate scale (times the rates of the set; times in s)", 0},
     {"the cytosolic volume", "0.6  Vi", "0.5  Vi: cytosol, ml per ml of cells", 0},
+    {"the mitochondrial volume", "0.2  Vm", "0.25  Vm: mitochondria, ml per ml of cells", 0},
+    {"the cells at the last sampling time", "0.1 0.1 0.1 0.1", "0.1 0.1 0.1 0.12  cells, ml per ml of medium", 0},
     {"the last sampling time", "0.02 0.04 0.0625", "0.02 0.04 0.07 -1", 5},
 };
 const Edit* editing = nullptr;

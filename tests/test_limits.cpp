@@ -14,6 +14,8 @@
 #include <regex>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,10 @@ namespace {
 
 #ifdef NERIVO_SANITIZED
 TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
+{
+    GTEST_SKIP() << "the whole program on the example is left to the optimised build";
+}
+TEST(Limits, ExampleUnderALimitOfOpenDescriptorsGivesTheResultsWithoutIt)
 {
     GTEST_SKIP() << "the whole program on the example is left to the optimised build";
 }
@@ -73,28 +79,61 @@ void address_space_limit()
     setrlimit(RLIMIT_AS, &l);
 }
 
+// Only the standard descriptors open, and a limit of n open descriptors: room
+// for n - 3 more.
+template <int n>
+void descriptor_limit()
+{
+    close_range(3, ~0U, 0);
+    const rlimit l{n, n};
+    setrlimit(RLIMIT_NOFILE, &l);
+}
+
 struct Limit {
     const char* name;
     void (*prepare)();
     const char* input;
-    std::size_t files;
+    std::size_t files;  // time-course files written
 };
+
+// Each run under its limit gives the output and time-course files of the
+// same input without the limit.
+void expect_the_results_without_the_limit(const std::vector<Limit>& limits)
+{
+    std::map<std::string, Ran> free;  // the run without a limit, by its input
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.name);
+        if (free.count(l.input) == 0) free[l.input] = run_example(l.input, nullptr);
+        const Ran& unlimited = free[l.input];
+        const Ran limited = run_example(l.input, l.prepare);
+        EXPECT_EQ(limited.out, unlimited.out);
+        EXPECT_EQ(unlimited.files.size(), l.files);
+        EXPECT_TRUE(limited.files == unlimited.files);
+        if (l.files > 0) {
+            EXPECT_NE(unlimited.out.find("Results saved in: output/kin"), std::string::npos) << unlimited.out;
+        }
+    }
+}
 
 TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
 {
-    const Limit limits[] = {
+    expect_the_results_without_the_limit({
         {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
         {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
-    };
-    for (const Limit& l : limits) {
-        SCOPED_TRACE(l.name);
-        const Ran free = run_example(l.input, nullptr);
-        const Ran limited = run_example(l.input, l.prepare);
-        EXPECT_EQ(limited.out, free.out);
-        EXPECT_EQ(free.files.size(), l.files);
-        EXPECT_TRUE(limited.files == free.files);
-        EXPECT_NE(free.out.find("Results saved in: output/kin"), std::string::npos) << free.out;
-    }
+    });
+}
+
+// Under a limit of open descriptors the experiment processes leave the run
+// the descriptors it needs: the data files at 5, the three time-course files
+// of an experiment at 6; at 14 one process has room besides them.
+TEST(Limits, ExampleUnderALimitOfOpenDescriptorsGivesTheResultsWithoutIt)
+{
+    expect_the_results_without_the_limit({
+        {"5 open descriptors, set 1 and task 0 on set 2", descriptor_limit<5>, "1\n0\n2\n6\n", 0},
+        {"6 open descriptors, task 1 on set 1", descriptor_limit<6>, "1\n1\n6\n", 9},
+        {"9 open descriptors, task 1 on set 2", descriptor_limit<9>, "2\n1\n6\n", 9},
+        {"14 open descriptors, task 1 on set 1", descriptor_limit<14>, "1\n1\n6\n", 9},
+    });
 }
 #endif
 
