@@ -548,5 +548,7 @@ void identimecourse(int base)
         }
         xi0 = fit_objective();
     }
+    if (list.failed())
+        std::cout << path << " could not be read (" << list.why() << "): no more of its runs are made" << std::endl;
     fulloutput = 0;
 }

@@ -19,8 +19,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 
 bool readcomplete = false;
@@ -289,9 +291,13 @@ double Fit::read(int& extraint, double& extrareal, const std::string& path)
         return 1e12;
     }
 
-    ParameterSetFile s;
+    // What the file supplies, some 28 kB, is gathered on the heap: the
+    // analyses load sets deep inside their runs, where the stack is not to be
+    // spent on it.
+    const std::unique_ptr<ParameterSetFile> parsed(new (std::nothrow) ParameterSetFile);
     try {
-        parse(file, s);
+        if (!parsed) throw Unreadable{std::strerror(ENOMEM)};
+        parse(file, *parsed);
     } catch (const Malformed& m) {
         std::cout << "Parameter-set file " << path << ", line " << m.line << ": " << m.what
                   << "; the file is not loaded" << std::endl;
@@ -302,6 +308,7 @@ double Fit::read(int& extraint, double& extrareal, const std::string& path)
         return 1e12;
     }
 
+    const ParameterSetFile& s = *parsed;
     for (int i = 0; i < nNV; i++) {
         nv[i] = s.nv[i];
         namepar[i] = s.namepar[i];
