@@ -465,6 +465,17 @@ TEST_F(Annealing, ParameterAtTheTopOfTheRangeStaysFiniteAndEverySavedSetLoadsAga
     EXPECT_GT(kept, 0) << "no factor above 1 was drawn";
 }
 
+TEST_F(Annealing, NamesOfTheFittedParametersShowControlBytesEscaped)
+{
+    // A terminal would clear its screen on the raw name.
+    Parray::namepar[2] = "p\x1b[2J2";
+    std::srand(12345);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 3.0, 1);
+    EXPECT_NE(output().find("parameters being fitted:\np1\np\\x1b[2J2\np3\n\nAnnealing\n"), std::string::npos)
+        << output();
+    EXPECT_EQ(output().find('\x1b'), std::string::npos);
+}
+
 TEST_F(Annealing, TaskTwoAsksForHoursUntilANumberIsTyped)
 {
     input("two\n0\n");

@@ -128,6 +128,20 @@ TEST_F(Scan, ParameterAtTheTopOfTheRangeStaysFiniteAndEverySavedSetLoadsAgain)
     EXPECT_EQ(Problem.nv[1], RoundToSignificantDigits(1.79769e308 / 1.1, 6));
 }
 
+TEST_F(Scan, NamesOnTheConsoleShowControlBytesEscapedAndTheListFileKeepsThemAsTheyAre)
+{
+    Parray::namepar[1] = "p\x1b[2J1";
+    save_set(1, 0);
+    seconds_per_evaluation = 1000;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    EXPECT_EQ(file_text("output/fittedpar"), "1) p\x1b[2J1\n2) p2\n");
+    EXPECT_EQ(output().find('\x1b'), std::string::npos) << "a control byte reached the console";
+    // The scanned name, the head of its re-fit and the re-fit's list.
+    EXPECT_NE(output().find("?p\\x1b[2J1\nAnnealing\n1/1 p\\x1b[2J1 factor 1.1: p\\x1b[2J1\np2\n"), std::string::npos)
+        << output();
+}
+
 TEST_F(Scan, StepsInsideTheRegionAreSavedAtOnceUpTo97)
 {
     model = gentle;
