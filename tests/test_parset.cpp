@@ -652,6 +652,30 @@ TEST_F(ParameterSetFile, CarriageReturnOfACrlfCommentLineIsNotPartOfTheComment)
     EXPECT_EQ(Problem.comment, "made\rby hand");
 }
 
+TEST_F(ParameterSetFile, CommentOfTheLongestLengthIsCountedWithoutTheCrOfItsLine)
+{
+    struct Case {
+        std::size_t length;
+        bool accepted;
+    } cases[] = {{InputFile::maxline, true}, {InputFile::maxline + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        load_handmade();
+        std::vector<std::string> l = handmade_lines();
+        l[441] = std::string(c.length, 'c');
+        std::string text;
+        for (const std::string& line : l) text += line + "\r\n";
+        put_file("sdata0/2", text);
+        if (c.accepted) {
+            EXPECT_EQ(read("sdata0/2"), 42.5);
+            EXPECT_EQ(Problem.comment, l[441]);
+        } else {
+            EXPECT_EQ(refused("sdata0/2"), "Parameter-set file sdata0/2, line 442: the comment line is longer than "
+                                           "65536 characters; the file is not loaded\n");
+        }
+    }
+}
+
 // Values at both ends of the double range: a set holding them is read, saved
 // and read again with every value finite, and the fit value of a saved set
 // loads again too.
