@@ -68,6 +68,11 @@ const std::string& fitted_name(int k)
     return i >= 0 && i < nNV ? Parray::namepar[i] : none;
 }
 
+// The name as standard output shows it. Names come from a set file, and a
+// terminal would act on control bytes in them, so these are shown escaped;
+// the files the analyses write keep the names as they are.
+std::string shown_name(int k) { return printable(fitted_name(k)); }
+
 // The changes of one trial: the chosen positions in the order drawn, each with
 // the value its parameter had before.
 struct Trial {
@@ -106,7 +111,7 @@ struct Trial {
 
 void print_fitted_names(int nfit)
 {
-    for (int k = 1; k <= nfit; k++) std::cout << fitted_name(k) << std::endl;
+    for (int k = 1; k <= nfit; k++) std::cout << shown_name(k) << std::endl;
 }
 
 // Asks for a position of the fitted list until a whole number is typed.
@@ -301,7 +306,7 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     double best = current + (checkcon(concentration_limit) ? 9999 : 0);
 
     std::ostringstream headtext;
-    headtext << k << "/" << kend << " " << fitted_name(k) << " factor " << fac << ": ";
+    headtext << k << "/" << kend << " " << shown_name(k) << " factor " << fac << ": ";
     const std::string head = headtext.str();
     std::cout << std::endl << "Annealing" << std::endl << head << std::flush;
 
@@ -384,7 +389,7 @@ void Analis::identifiability(double factor)
     const int maxsteps = 97;
 
     for (int k = start; any && k <= end && Parray::par[k] >= 0; k++) {
-        std::cout << fitted_name(k) << std::flush;
+        std::cout << shown_name(k) << std::flush;
         for (const double e : {1.0, -1.0}) {
             int extraint = 0;
             double extrareal = 0;
@@ -409,7 +414,7 @@ void Analis::identifiability(double factor)
                 const double cumulative = std::pow(factor, s);
                 const int set = idenannealing(0.02, 0.1, 0.0, 10, 54000.0, k, end, limit, xistart, cumulative);
                 if (set < 0) {
-                    std::cout << "The stepped set could not be saved: the scan of " << fitted_name(k)
+                    std::cout << "The stepped set could not be saved: the scan of " << shown_name(k)
                               << " ends in this direction" << std::endl;
                     break;
                 }
@@ -548,5 +553,7 @@ void identimecourse(int base)
         }
         xi0 = fit_objective();
     }
+    if (list.failed())
+        std::cout << path << " could not be read (" << list.why() << "): no more of its runs are made" << std::endl;
     fulloutput = 0;
 }

@@ -126,6 +126,11 @@ std::string str(double v)
     return s.str();
 }
 
+// The longest interval between sampling times, in seconds: the full-output
+// time course counts an interval in steps of one second (the last one maybe
+// shorter) with an int counter, which goes one past the last step.
+const int longest_interval = INT_MAX - 1;
+
 // Standard deviations below 0.01 are raised to 0.01 for the criterion.
 double used(double sd) { return sd < 0.01 ? 0.01 : sd; }
 
@@ -195,12 +200,16 @@ void parse(InputFile& file, Experiment& e)
         e.texp[e.ntime] = minutes * 60;
         if (e.texp[e.ntime] < 0) break;
         const bool earlier = e.texp[e.ntime] < e.texp[e.ntime - 1];
-        if ((e.ntime == 5 || earlier) && in.line() != timeline)
+        const bool toolong = !(e.texp[e.ntime] - e.texp[e.ntime - 1] <= longest_interval);
+        if ((e.ntime == 5 || earlier || toolong) && in.line() != timeline)
             throw Malformed{"no negative number ends the sampling times on line " + std::to_string(timeline) +
                             ": the value " + str(minutes) + " on line " + std::to_string(in.line()) +
                             " was read as " + which};
         if (e.ntime == 5) throw Malformed{"more than four sampling times before the negative number (line 2)"};
         if (earlier) throw Malformed{which + " (" + str(minutes) + " min) is earlier than the one before it (line 2)"};
+        if (toolong)
+            throw Malformed{which + " (" + str(minutes) + " min) lies more than " + std::to_string(longest_interval) +
+                            " s after the one before it: a time course cannot count its one-second steps (line 2)"};
         e.ntime++;
     }
     in.skipline();
@@ -243,7 +252,7 @@ bool Ldistr::readExp(const std::string& path)
 {
     InputFile file(path);
     if (file.status() == InputFile::cannot_open) {
-        std::cout << "Experimental data file " << path << " cannot be opened" << std::endl;
+        std::cout << "Experimental data file " << path << " cannot be opened (" << file.why() << ")" << std::endl;
         return false;
     }
     if (file.status() == InputFile::not_regular) {

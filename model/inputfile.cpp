@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,14 +73,22 @@ std::string InputFile::why() const
 bool InputFile::fill()
 {
     if (fd_ < 0 || ended_ || failed_) return false;
+    if (!buf_) {
+        buf_.reset(new (std::nothrow) char[bufsize]);
+        if (!buf_) {
+            errno_ = ENOMEM;
+            failed_ = true;
+            return false;
+        }
+    }
     for (;;) {
-        const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+        const ssize_t n = ::read(fd_, buf_.get(), bufsize);
         if (n > 0) {
             pos_ = 0;
             len_ = static_cast<std::size_t>(n);
             if (!started_) {
                 started_ = true;
-                if (len_ >= 3 && std::memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+                if (len_ >= 3 && std::memcmp(buf_.get(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
                 if (pos_ == len_) continue;
             }
             return true;

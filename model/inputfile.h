@@ -8,11 +8,15 @@
 // of the file is skipped. The file is read word by word through a
 // buffer of its own with the number of the current line; no word or kept line
 // grows beyond a fixed length, so no file can exhaust memory, and a read error
-// ends the reading as a result, never as an exception.
+// ends the reading as a result, never as an exception. The buffer is taken from
+// the heap when the first part of the file is read, so that a reader held
+// while the model runs keeps no 16 KiB on the stack; when no memory is left for
+// it the reading fails as a read error does, with the system's reason.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -78,7 +82,8 @@ private:
     const char* kind_ = "";
     bool failed_ = false;
     bool ended_ = false;
-    char buf_[16384];
+    static const std::size_t bufsize = 16384;
+    std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, len_ = 0;
     int newlines_ = 0;
     int wordline_ = 0;

@@ -56,5 +56,8 @@ extern Fit Problem;
 extern bool readcomplete;
 extern int inputfactor;  // k of the parameter-set directory sdata<k>/ (always 0)
 
-// x rounded to n significant decimal digits, halves away from zero.
+// x rounded to n significant decimal digits, halves away from zero. A finite x
+// gives a finite result: near the largest double, where the rounding would
+// pass it, the n-digit value next toward zero. An infinite x (a product that
+// overflowed) gives the largest n-digit value of its sign; NaN stays NaN.
 double RoundToSignificantDigits(double x, int n);

@@ -19,8 +19,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 
 bool readcomplete = false;
@@ -121,7 +123,9 @@ public:
     }
 
     // Skips what is left of the line of the last word, then returns the next
-    // line whole; its line break is left as a blank before the next word.
+    // line whole; its line break is left as a blank before the next word. In
+    // a file with CRLF line ends the CR ends the line: it is not part of it,
+    // nor of its length.
     std::string next_whole_line(const std::string& what)
     {
         if (!in_.skip_line()) {
@@ -129,14 +133,12 @@ public:
             throw Malformed{in_.last_line(), "the file ends where " + what + " was expected"};
         }
         std::string s;
-        switch (in_.rest_of_line(s)) {
-        case InputFile::got:
-        case InputFile::at_end: return s;
-        case InputFile::too_long:
+        const InputFile::Got got = in_.rest_of_line(s, InputFile::maxline + 1);
+        if (got == InputFile::read_failed) throw Unreadable{in_.why()};
+        if (got == InputFile::got && !s.empty() && s.back() == '\r') s.pop_back();
+        if (got == InputFile::too_long || s.size() > InputFile::maxline)
             throw Malformed{in_.line(), what + " is longer than " + std::to_string(InputFile::maxline) + " characters"};
-        case InputFile::read_failed: break;
-        }
-        throw Unreadable{in_.why()};
+        return s;
     }
 
     // A whole word that is a decimal number; errno is ERANGE when it is too
@@ -241,10 +243,7 @@ void parse(InputFile& file, ParameterSetFile& s)
         s.par[k++] = static_cast<int>(v);
     }
 
-    // A file with CRLF line ends: the CR ends the comment line, it is not part
-    // of the comment.
     s.comment = in.next_whole_line("the comment line");
-    if (!s.comment.empty() && s.comment.back() == '\r') s.comment.pop_back();
     read_named_values(in, "concentration", s.namex, s.x, Values::nonnegative);
     read_named_values(in, "flux", s.namef, s.f, Values::any);
     s.xi = in.number("the fit value");
@@ -289,9 +288,13 @@ double Fit::read(int& extraint, double& extrareal, const std::string& path)
         return 1e12;
     }
 
-    ParameterSetFile s;
+    // What the file supplies, some 28 kB, is gathered on the heap: the
+    // analyses load sets deep inside their runs, where the stack is not to be
+    // spent on it.
+    const std::unique_ptr<ParameterSetFile> parsed(new (std::nothrow) ParameterSetFile);
     try {
-        parse(file, s);
+        if (!parsed) throw Unreadable{std::strerror(ENOMEM)};
+        parse(file, *parsed);
     } catch (const Malformed& m) {
         std::cout << "Parameter-set file " << path << ", line " << m.line << ": " << m.what
                   << "; the file is not loaded" << std::endl;
@@ -302,6 +305,7 @@ double Fit::read(int& extraint, double& extrareal, const std::string& path)
         return 1e12;
     }
 
+    const ParameterSetFile& s = *parsed;
     for (int i = 0; i < nNV; i++) {
         nv[i] = s.nv[i];
         namepar[i] = s.namepar[i];

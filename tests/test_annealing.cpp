@@ -436,6 +436,46 @@ TEST_F(Annealing, RunawayConcentrationIsNeverAccepted)
     EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
 }
 
+// Better for the three trials, then worse: with a budget of 3 s the run ends
+// at the fourth trial.
+double better_three_times(const double*) { return evaluations <= 4 ? 100.0 - evaluations : 1000.0; }
+
+TEST_F(Annealing, ParameterAtTheTopOfTheRangeStaysFiniteAndEverySavedSetLoadsAgain)
+{
+    // 1.79769e308 is the largest value of 6 digits: a factor above 1 takes
+    // it past the largest double, and it keeps that value.
+    for (int i : {1, 2, 3}) Problem.nv[i] = 1.79769e308;
+    model = better_three_times;
+    std::srand(99);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 3.0, 1);
+    ASSERT_TRUE(std::filesystem::exists("sdata0/4")) << output();
+    int extraint = 0;
+    double extrareal = 0;
+    int kept = 0;
+    for (int n = 2; n <= 4; n++) {
+        SCOPED_TRACE("sdata0/" + std::to_string(n));
+        EXPECT_EQ(Problem.read(extraint, extrareal, "sdata0/" + std::to_string(n)), 100.0 - n);
+        ASSERT_TRUE(readcomplete);
+        for (int i : {1, 2, 3}) {
+            EXPECT_LE(Problem.nv[i], 1.79769e308) << i;
+            EXPECT_GE(Problem.nv[i], 1.7e308) << i;
+            kept += Problem.nv[i] == 1.79769e308;
+        }
+    }
+    EXPECT_GT(kept, 0) << "no factor above 1 was drawn";
+}
+
+TEST_F(Annealing, NamesOfTheFittedParametersShowControlBytesEscaped)
+{
+    // A terminal would clear its screen on the raw name.
+    Parray::namepar[2] = "p\x1b[2J2";
+    std::srand(12345);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 3.0, 1);
+    EXPECT_NE(output().find("parameters being fitted:\np1\np\\x1b[2J2\np3\n\nAnnealing\n"), std::string::npos)
+        << output();
+    EXPECT_EQ(output().find('\x1b'), std::string::npos);
+}
+
 TEST_F(Annealing, TaskTwoAsksForHoursUntilANumberIsTyped)
 {
     input("two\n0\n");

@@ -322,7 +322,7 @@ TEST_F(Objective, UnreadableDataFileCountsAsAFailedExperiment)
     experiment("ea1", 1);
     experiment("eb", 3);
     double xi = 0;
-    EXPECT_EQ(run(xi), "Experimental data file edata/ea2 cannot be opened\n");
+    EXPECT_EQ(run(xi), "Experimental data file edata/ea2 cannot be opened (No such file or directory)\n");
     EXPECT_EQ(xi, (1.0 + failed) + 9.0);
     EXPECT_EQ(Recorder::lengths.size(), 2u);
 }
@@ -335,7 +335,7 @@ TEST_F(Objective, FullOutputPrintsEveryExperimentWithItsTexts)
     fulloutput = 1;
     double xi = -1;
     EXPECT_EQ(run(xi), "A1\nFOC\nFOL\n"
-                       "Experimental data file edata/ea2 cannot be opened\nA2\n"
+                       "Experimental data file edata/ea2 cannot be opened (No such file or directory)\nA2\n"
                        "B\nFOCFOL\n");
     EXPECT_EQ(xi, failed);
 }

@@ -107,6 +107,41 @@ TEST_F(Scan, DirectionEndsAtItsFirstStepOutsideTheRegion)
     EXPECT_NE(output().find("Maximum DeltaChi is 3.84\n"), std::string::npos);
 }
 
+TEST_F(Scan, ParameterAtTheTopOfTheRangeStaysFiniteAndEverySavedSetLoadsAgain)
+{
+    // A step of 1.1 takes 1.79769e308, the largest value of 6 digits, past
+    // the largest double: it keeps that value, and the fit stays in the region.
+    set_fitted({1});
+    Problem.nv[1] = 1.79769e308;
+    save_set(1, 0);
+    model = gentle;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    const auto lines = scan_lines("iden/1");
+    ASSERT_EQ(lines.size(), 2u * 97) << output();
+    for (int n = 0; n < 97; n++) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(load(lines[n].set), lines[n].fit);
+        EXPECT_EQ(Problem.nv[1], 1.79769e308);
+    }
+    load(lines[97].set);
+    EXPECT_EQ(Problem.nv[1], RoundToSignificantDigits(1.79769e308 / 1.1, 6));
+}
+
+TEST_F(Scan, NamesOnTheConsoleShowControlBytesEscapedAndTheListFileKeepsThemAsTheyAre)
+{
+    Parray::namepar[1] = "p\x1b[2J1";
+    save_set(1, 0);
+    seconds_per_evaluation = 1000;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    EXPECT_EQ(file_text("output/fittedpar"), "1) p\x1b[2J1\n2) p2\n");
+    EXPECT_EQ(output().find('\x1b'), std::string::npos) << "a control byte reached the console";
+    // The scanned name, the head of its re-fit and the re-fit's list.
+    EXPECT_NE(output().find("?p\\x1b[2J1\nAnnealing\n1/1 p\\x1b[2J1 factor 1.1: p\\x1b[2J1\np2\n"), std::string::npos)
+        << output();
+}
+
 TEST_F(Scan, StepsInsideTheRegionAreSavedAtOnceUpTo97)
 {
     model = gentle;

@@ -1,7 +1,9 @@
 // The whole program on the example under limits of the machine that its
 // results do not need: a file-size limit that every file it writes fits in,
-// and an address-space limit that its own arrays fit in. Its output and files
-// are those of the run without the limit.
+// an address-space limit that its own arrays fit in, a stack limit that its
+// calls fit in, and limits of open descriptors that leave room for the files
+// it opens itself. Its output and files are those of the run without the
+// limit.
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -30,6 +32,10 @@ TEST(Limits, ExampleUnderALimitOfOpenDescriptorsGivesTheResultsWithoutIt)
 {
     GTEST_SKIP() << "the whole program on the example is left to the optimised build";
 }
+TEST(Limits, TaskFiveUnderASmallStackGivesTheResultsWithoutIt)
+{
+    GTEST_SKIP() << "the whole program on the example is left to the optimised build";
+}
 #else
 std::string content(const fs::path& p)
 {
@@ -49,12 +55,17 @@ struct Ran {
     std::map<std::string, std::string> files;
 };
 
-Ran run_example(const std::string& input, void (*prepare)())
+// scan, when given, is the identifiability scan file iden/1 that task 5 reads.
+Ran run_example(const std::string& input, void (*prepare)(), const char* scan)
 {
     const ScratchDir scratch("limits");
     EXPECT_TRUE(scratch.made());
     const fs::path dir = scratch.path / "work";
     fs::copy(NERIVO_EXAMPLES, dir, fs::copy_options::recursive);
+    if (scan != nullptr) {
+        fs::create_directory(dir / "iden");
+        std::ofstream(dir / "iden" / "1") << scan;
+    }
     const Outcome r = run_nerivo(dir, input, 20 * 60, prepare);
     EXPECT_EQ(r.status, 0) << r.out;
     Ran run{without_times(r.out), {}};
@@ -79,6 +90,15 @@ void address_space_limit()
     setrlimit(RLIMIT_AS, &l);
 }
 
+// 64 KiB of stack: the deepest calls, the solver's inside the evaluations of
+// task 5, take about 20 KiB. Task 5 holds the reader of its list of sets
+// while it evaluates them, and the reader of a set is called from there.
+void stack_limit()
+{
+    const rlimit l{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_STACK, &l);
+}
+
 // Only the standard descriptors open, and a limit of n open descriptors: room
 // for n - 3 more.
 template <int n>
@@ -93,7 +113,8 @@ struct Limit {
     const char* name;
     void (*prepare)();
     const char* input;
-    std::size_t files;  // time-course files written
+    std::size_t files;         // time-course files written
+    const char* scan = nullptr;  // iden/1, for task 5
 };
 
 // Each run under its limit gives the output and time-course files of the
@@ -103,9 +124,10 @@ void expect_the_results_without_the_limit(const std::vector<Limit>& limits)
     std::map<std::string, Ran> free;  // the run without a limit, by its input
     for (const Limit& l : limits) {
         SCOPED_TRACE(l.name);
-        if (free.count(l.input) == 0) free[l.input] = run_example(l.input, nullptr);
-        const Ran& unlimited = free[l.input];
-        const Ran limited = run_example(l.input, l.prepare);
+        const std::string key = std::string(l.input) + "|" + (l.scan != nullptr ? l.scan : "");
+        if (free.count(key) == 0) free[key] = run_example(l.input, nullptr, l.scan);
+        const Ran& unlimited = free[key];
+        const Ran limited = run_example(l.input, l.prepare, l.scan);
         EXPECT_EQ(limited.out, unlimited.out);
         EXPECT_EQ(unlimited.files.size(), l.files);
         EXPECT_TRUE(limited.files == unlimited.files);
@@ -120,6 +142,15 @@ TEST(Limits, ExampleUnderALimitItFitsInGivesTheResultsWithoutIt)
     expect_the_results_without_the_limit({
         {"file size, task 1 on set 1", file_size_limit, "1\n1\n6\n", 9},
         {"address space, task 1 on set 2", address_space_limit, "2\n1\n6\n", 9},
+    });
+}
+
+// Task 5 runs sets 2 and 1, the extremes of the scan of the first fitted
+// parameter.
+TEST(Limits, TaskFiveUnderASmallStackGivesTheResultsWithoutIt)
+{
+    expect_the_results_without_the_limit({
+        {"stack, task 5 on set 1", stack_limit, "1\n5\n95\n6\n", 18, "1 1.1 2 100 0.5\n"},
     });
 }
 

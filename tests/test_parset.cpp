@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -689,6 +691,79 @@ TEST_F(ParameterSetFile, CarriageReturnOfACrlfCommentLineIsNotPartOfTheComment)
     put_file("sdata0/1", join(l));
     ASSERT_EQ(read("sdata0/1"), 42.5);
     EXPECT_EQ(Problem.comment, "made\rby hand");
+}
+
+TEST_F(ParameterSetFile, CommentOfTheLongestLengthIsCountedWithoutTheCrOfItsLine)
+{
+    struct Case {
+        std::size_t length;
+        bool accepted;
+    } cases[] = {{InputFile::maxline, true}, {InputFile::maxline + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        load_handmade();
+        std::vector<std::string> l = handmade_lines();
+        l[441] = std::string(c.length, 'c');
+        std::string text;
+        for (const std::string& line : l) text += line + "\r\n";
+        put_file("sdata0/2", text);
+        if (c.accepted) {
+            EXPECT_EQ(read("sdata0/2"), 42.5);
+            EXPECT_EQ(Problem.comment, l[441]);
+        } else {
+            EXPECT_EQ(refused("sdata0/2"), "Parameter-set file sdata0/2, line 442: the comment line is longer than "
+                                           "65536 characters; the file is not loaded\n");
+        }
+    }
+}
+
+// Values at both ends of the double range: a set holding them is read, saved
+// and read again with every value finite, and the fit value of a saved set
+// loads again too.
+TEST_F(ParameterSetFile, ExtremeValuesStayFiniteThroughReadingAndSaving)
+{
+    struct Case {
+        const char* word;  // as the file holds it
+        double read;       // the value read, rounded to 6 digits
+        const char* saved; // as the saved set holds it
+    } cases[] = {
+        {"1e308", 1e308, "1e+308"},
+        {"-1e308", -1e308, "-1e+308"},
+        {"9.999995e307", 1e308, "1e+308"},
+        {"1.7976931348623157e308", 1.79769e308, "1.79769e+308"},
+        {"-1.7976931348623157e308", -1.79769e308, "-1.79769e+308"},
+        {"4.9406564584124654e-324", 0x0.0000000000001p-1022, "4.94066e-324"},
+        {"2.2250738585072014e-308", 0x0.ffffe2e8159dp-1022, "2.22507e-308"},
+    };
+    std::vector<std::string> l = handmade_lines();
+    for (std::size_t c = 0; c < std::size(cases); c++)
+        l[10 + c] = std::to_string(10 + c) + ") q" + std::to_string(10 + c) + " " + cases[c].word;
+    put_file("sdata0/1", join(l));
+    ASSERT_EQ(read("sdata0/1"), 42.5);
+
+    struct FitValue {
+        double xi, back;  // saved, read back (4 digits)
+    } fits[] = {{1e308, 1e308}, {DBL_MAX, 1.797e308}, {-DBL_MAX, -1.797e308}, {9.99951e307, 1e308}};
+    for (const FitValue& f : fits) {
+        SCOPED_TRACE(f.xi);
+        std::string out;
+        int filenum = 0;
+        ASSERT_EQ(write(1, filenum, f.xi, false, out), 0) << out;
+        const std::vector<std::string> saved = file_lines("sdata0/0");
+        for (std::size_t c = 0; c < std::size(cases); c++) {
+            const std::string i = std::to_string(10 + c);
+            EXPECT_EQ(saved.at(10 + c), i + ") q" + i + "       " + cases[c].saved);
+        }
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 0;
+        double extrareal = 0;
+        EXPECT_EQ(read("sdata0/0", out, filenum, extrareal), f.back) << out;
+        EXPECT_TRUE(readcomplete);
+        for (std::size_t c = 0; c < std::size(cases); c++) {
+            SCOPED_TRACE(cases[c].word);
+            EXPECT_EQ(std::memcmp(&Problem.nv[10 + c], &cases[c].read, sizeof(double)), 0)
+                << std::hexfloat << Problem.nv[10 + c];
+        }
+    }
 }
 
 TEST_F(ParameterSetFile, ByteOrderMarkAtTheStartIsSkipped)

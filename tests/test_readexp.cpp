@@ -4,6 +4,8 @@
 #include "ldistr.h"
 #include "scales.h"
 
+#include "child_run.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -153,6 +156,14 @@ protected:
         testing::internal::CaptureStdout();
         ok = horse.readExp(path);
         return testing::internal::GetCapturedStdout();
+    }
+    // What the well-formed file leaves, for a refused one to keep.
+    std::vector<char> held_after_a_good_file()
+    {
+        bool ok = false;
+        read(write(wellformed()), ok);
+        EXPECT_TRUE(ok);
+        return snapshot();
     }
 };
 
@@ -314,7 +325,7 @@ TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
     const std::string missing = (dir / "none").string();
     const std::string said = read(missing, ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(said, "Experimental data file " + missing + " cannot be opened\n");
+    EXPECT_EQ(said, "Experimental data file " + missing + " cannot be opened (No such file or directory)\n");
     for (const Case& c : cases) {
         const std::string path = write(c.text);
         const std::string out = read(path, ok);
@@ -328,6 +339,87 @@ TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
     read(write(good), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 3);
+}
+
+// The full-output time course counts each interval between sampling times in
+// one-second steps with an int: an interval of more than 2147483646 s (about
+// 35791394.1 min) is refused, whatever the times themselves.
+TEST_F(ReadExp, IntervalBetweenSamplingTimesMustBeCountableInSeconds)
+{
+    struct Case {
+        const char* times;  // in place of "30 60 -1"
+        const char* says;   // "" when the file is read
+    } cases[] = {
+        {"35791394 35791394 -1", ""},                      // 2147483640 s, then none
+        {"1 35791395 -1", ""},                             // an interval of 2147483640 s ends past 2^31 s
+        {"35791394 60000000 -1", ""},
+        {"35791394.2 35791395 -1",
+         "sampling time 1 (3.57914e+07 min) lies more than 2147483646 s after the one before it: a time course cannot "
+         "count its one-second steps (line 2)"},           // 2147483652 s
+        {"1 35791395.2 -1", "sampling time 2 (3.57914e+07 min) lies more than 2147483646 s"},
+        {"1e8 2e8 -1", "sampling time 1 (1e+08 min) lies more than 2147483646 s"},
+        {"1e307 2e307 -1", "sampling time 1 (1e+307 min) lies more than 2147483646 s"},  // no double in seconds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.times);
+        bool ok = !*c.says;
+        const std::string path = write(replaced(wellformed(), "30 60 -1", c.times));
+        const std::string out = read(path, ok);
+        if (*c.says) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(out.rfind("Experimental data file " + path + ": " + c.says, 0), 0u) << out;
+        } else {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(horse.ntime, 3);
+        }
+    }
+    // A time list without its terminator that runs on into a large volume.
+    bool ok = true;
+    const std::string path = write(replaced(replaced(wellformed(), "30 60 -1 minutes", "30 60"), "1.25 Vi", "1e9 Vi"));
+    EXPECT_EQ(read(path, ok), "Experimental data file " + path + ": no negative number ends the sampling times on "
+                              "line 2: the value 1e+09 on line 3 was read as sampling time 3\n");
+    EXPECT_FALSE(ok);
+}
+
+// A file that cannot be opened is said with the system's reason.
+TEST_F(ReadExp, FileThatCannotBeOpenedIsSaidWithTheReason)
+{
+    const std::vector<char> before = held_after_a_good_file();
+    std::ofstream((dir / "plain").string()) << "a file, not a directory\n";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool fewer_files;  // no file descriptor left to open it with
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"missing", (dir / "none").string(), false, "No such file or directory"},
+        {"a file on the way", (dir / "plain" / "ea1").string(), false, "Not a directory"},
+    };
+#ifndef NERIVO_SANITIZED
+    // The sanitizers' own checks need descriptors of their own.
+    cases.push_back({"no descriptor left", (dir / "ea1").string(), true, "Too many open files"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildOutcome r = run_in_child(
+            [&] {
+                if (c.fewer_files) {
+                    // The lowest free descriptor becomes the limit, so no more can be opened.
+                    const int lowest = dup(0);
+                    close(lowest);
+                    const rlimit l{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+                    if (setrlimit(RLIMIT_NOFILE, &l) != 0) _exit(126);
+                }
+                std::cout << (horse.readExp(c.path) ? "read" : "refused") << std::endl;
+                std::cout << (snapshot() == before ? "unchanged" : "changed") << std::endl;
+            },
+            0, false);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out,
+                  "Experimental data file " + c.path + " cannot be opened (" + c.reason + ")\nrefused\nunchanged\n");
+    }
 }
 
 TEST_F(ReadExp, ByteOrderMarkAtTheStartIsSkipped)
@@ -352,10 +444,8 @@ TEST_F(ReadExp, WordQuotedInAMessageShowsControlBytesEscaped)
 
 TEST_F(ReadExp, OnlyARegularFileIsReadAndNothingBlocks)
 {
+    const std::vector<char> before = held_after_a_good_file();
     bool ok = false;
-    read(write(wellformed()), ok);
-    ASSERT_TRUE(ok);
-    const std::vector<char> before = snapshot();
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> make;
@@ -382,10 +472,8 @@ TEST_F(ReadExp, FileThatCannotBeReadIsRefused)
 {
     // /proc/self/mem is a regular file whose first page cannot be read.
     if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+    const std::vector<char> before = held_after_a_good_file();
     bool ok = false;
-    read(write(wellformed()), ok);
-    ASSERT_TRUE(ok);
-    const std::vector<char> before = snapshot();
     const fs::path p = dir / "eb";
     fs::create_symlink("/proc/self/mem", p);
     EXPECT_EQ(read(p.string(), ok),

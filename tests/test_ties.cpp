@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -46,6 +48,61 @@ TEST(RoundToSignificantDigits, ZeroNegativeAndNaN)
     for (double x : {2.5, 0.0123456789, 98765.4321, 3.14159265})
         EXPECT_EQ(RoundToSignificantDigits(-x, 6), -RoundToSignificantDigits(x, 6)) << x;
     EXPECT_TRUE(std::isnan(RoundToSignificantDigits(std::nan(""), 6)));
+}
+
+// The largest and the smallest magnitudes: a finite value always rounds to a
+// finite one, and where the steps of the rounding stay finite, the result is
+// theirs to the bit (hexadecimal: the bits the rounding gives).
+TEST(RoundToSignificantDigits, FiniteValuesAtBothEndsOfTheRangeStayFinite)
+{
+    const double top = DBL_MAX;  // 1.7976931348623157e308
+    const double inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        double x;
+        int n;
+        double want;
+    } cases[] = {
+        // The power of ten above these is 10^309, which is no double.
+        {"1e308", 1e308, 6, 1e308},
+        {"-1e308", -1e308, 6, -1e308},
+        {"1e308 to 4 digits", 1e308, 4, 1e308},
+        {"1.5e308 to 2 digits", 1.5e308, 2, 1.5e308},
+        {"the largest double", top, 6, 1.79769e308},
+        {"minus the largest double", -top, 6, -1.79769e308},
+        // Rounded up, these would pass the largest double: the n-digit value
+        // next toward zero.
+        {"the largest double to 4 digits (not 1.798e308)", top, 4, 1.797e308},
+        {"minus the largest double to 4 digits", -top, 4, -1.797e308},
+        {"the largest double to 3 digits (not 1.80e308)", top, 3, 1.79e308},
+        {"1.5e308 to 1 digit (not 2e308)", 1.5e308, 1, 1e308},
+        // Just below 1e308: rounds up to 1e308, which must round to itself.
+        {"9.999995e307", 9.999995e307, 6, 1e308},
+        {"9.9999949e307", 9.9999949e307, 6, 0x1.1ccf25b46d3fcp+1023},
+        // A product that overflowed: the largest n-digit value.
+        {"infinity", inf, 6, 1.79769e308},
+        {"minus infinity to 4 digits", -inf, 4, -1.797e308},
+        // More digits than a double holds: 10^n is no double, x is kept.
+        {"1e308 to 400 digits", 1e308, 400, 1e308},
+        {"123.456789 to 400 digits", 123.456789, 400, 123.456789},
+        // The smallest magnitudes, denormals included.
+        {"the smallest denormal", 0x0.0000000000001p-1022, 6, 0x0.0000000000001p-1022},
+        {"a denormal", 1.2345678e-315, 6, 0x0.000000ee4dcc6p-1022},
+        {"a denormal to 4 digits", 1.2345678e-315, 4, 0x0.000000ee630bfp-1022},
+        {"the smallest normal double", DBL_MIN, 6, 0x0.ffffe2e8159dp-1022},
+        {"minus the smallest normal double", -DBL_MIN, 4, -0x0.fffdd31a00c6dp-1022},
+        // Ordinary values keep the bits of the rounding's steps.
+        {"123.456789", 123.456789, 6, 0x1.edd3f7ced9168p+6},
+        {"pi to 4 digits", 3.14159265, 4, 0x1.922d0e5604189p+1},
+        {"0.1", 0.1, 6, 0x1.999999999999ap-4},
+        {"a large value", 1.23456789e300, 6, 0x1.d7eec0a717932p+996},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double r = RoundToSignificantDigits(c.x, c.n);
+        EXPECT_EQ(std::memcmp(&r, &c.want, sizeof r), 0) << std::hexfloat << r << " instead of " << c.want;
+        EXPECT_EQ(RoundToSignificantDigits(r, c.n), r) << "rounding the result again changes it";
+    }
 }
 
 // Every source parameter gets its own value, so a tie that reads the wrong
@@ -138,6 +195,15 @@ TEST_F(Ties, ZeroAndNegativeSources)
     EXPECT_EQ(Problem.nv[sdh_v], -1.5);
     EXPECT_EQ(Problem.nv[fh_v], -7.5);
     EXPECT_EQ(Problem.nv[mmdh_v], -7.5);
+}
+
+TEST_F(Ties, DependentBeyondTheLargestDoubleTakesTheLargestItsDigitsAllow)
+{
+    // 100 times 1e307 is no double: the dependents take 1.79769e308, a value
+    // that a set file keeps and reads back.
+    Problem.nv[g6pdh_v] = 1e307;
+    parameter_ratio();
+    for (int d : {e0ta, e0tk}) EXPECT_EQ(Problem.nv[d], 1.79769e308) << d;
 }
 
 TEST_F(Ties, FittedDependentIsOverwritten)

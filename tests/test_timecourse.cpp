@@ -600,7 +600,8 @@ std::vector<TaskCase> task_cases()
          "saved\n"},
         {"a named pipe in place of a file", pipe_for_concentration_file, 2, 1,
          ".csv cannot be created (it is a named pipe, not a regular file): its time course is not saved\n"},
-        {"no data file for B", no_data_for_b, 2, 0, "Experimental data file edata/eb cannot be opened\n"},
+        {"no data file for B", no_data_for_b, 2, 0,
+         "Experimental data file edata/eb cannot be opened (No such file or directory)\n"},
     };
     std::vector<TaskCase> all;
     for (const TaskRun& t : tasks)
