@@ -9,27 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// The replacements below pair malloc with free; GCC cannot see that through
-// inlining and warns about a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    allocations++;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "replaced_allocation.h"
 
 namespace {
 
@@ -45,10 +27,10 @@ TEST(HotPath, RightHandSideEvaluationAllocatesNothing)
     horse.eachblock([&](auto& s) { y[s.ind] = 1.0; });
     horse.setstm();
 
-    const long before = allocations.load();
+    const long before = allocation::count.load();
     horse.distrkinetic(y.data(), d.data());
     model$(N$, 0.0, y.data(), ydot.data());
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(allocation::count.load() - before, 0);
     EXPECT_EQ(ydot, d);
 }
 

@@ -27,15 +27,7 @@ namespace fs = std::filesystem;
 // Every allocation of this test program is counted, so that a test can show
 // that the ordering routine allocates nothing (the sanitizers replace the
 // allocation functions themselves).
-static long allocations = 0;
-void* operator new(std::size_t size)
-{
-    allocations++;
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "replaced_allocation.h"
 #endif
 
 namespace {
@@ -173,9 +165,9 @@ TEST_F(Orderings, OrderingRoutineAllocatesNothing)
     double values = 0;
     for (const char* which : {"new", "stored"}) {
         SCOPED_TRACE(which);
-        const long before = allocations;
+        const long before = allocation::count;
         odrv_(&s.n, s.ia.data(), s.ja.data(), &values, p.data(), ip.data(), &nsp, isp.data(), &path, &flag);
-        EXPECT_EQ(allocations, before);
+        EXPECT_EQ(allocation::count, before);
         EXPECT_EQ(flag, 0);
     }
     EXPECT_EQ(ordering_cache_counts().structures, 1);

@@ -17,19 +17,7 @@
 #include <string>
 
 #ifndef NERIVO_SANITIZED
-namespace {
-std::size_t fail_from = 0, fail_to = 0;  // sizes that fail; none while fail_to is 0
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (size >= fail_from && size <= fail_to) throw std::bad_alloc();
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "replaced_allocation.h"
 #endif
 
 namespace {
@@ -44,10 +32,10 @@ TEST(ReaderMemory, BufferThatCannotBeHadIsAReadFailure)
 struct Failing {
     Failing(std::size_t from, std::size_t to)
     {
-        fail_from = from;
-        fail_to = to;
+        allocation::fail_from = from;
+        allocation::fail_to = to;
     }
-    ~Failing() { fail_to = 0; }
+    ~Failing() { allocation::fail_to = 0; }
 };
 
 // A reader's buffer is 16 KiB; what a set file supplies is gathered in some
