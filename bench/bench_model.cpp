@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -190,20 +191,36 @@ BENCHMARK(BM_Objective)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The processor time of one objective evaluation (the annealing's budget is
 // processor time), in one process (0) and with the experiment processes (1),
-// both with the orderings reused from an earlier evaluation of the same set.
+// both with the orderings reused from an earlier evaluation of the same set;
+// and, to tell what the machine adds when several processes compute at once,
+// in one process while two other processes compute experiments A2 and B
+// over and over (2).
 void BM_ObjectiveProcessorTime(benchmark::State& state)
 {
     load_example();
     fulloutput = 0;
-    const bool spread = state.range(0) == 1;
+    const bool spread = state.range(0) == 1, beside = state.range(0) == 2;
     experiments_in_processes = spread;
     ordering_cache_on = true;
     ordering_cache_prepare();
-    state.SetLabel(spread ? "processes, reused orderings" : "one process, reused orderings");
+    state.SetLabel(spread   ? "processes, reused orderings"
+                   : beside ? "one process beside two computing ones, reused orderings"
+                            : "one process, reused orderings");
     solve();
-    measure(state, "objective, processor time", solve);
+    pid_t busy[2] = {-1, -1};
+    for (int k = 0; beside && k < 2; k++)
+        if ((busy[k] = fork()) == 0) {
+            std::fclose(stdout);
+            for (;;) experiment(k + 2);
+        }
+    measure(state, beside ? "objective, processor time/beside" : "objective, processor time", solve);
+    for (const pid_t pid : busy)
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
 }
-BENCHMARK(BM_ObjectiveProcessorTime)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ObjectiveProcessorTime)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Task 1 after the start-up evaluation: the whole example with full output, 360
 // one-second solver calls; its progress lines go to /dev/null.
@@ -334,12 +351,18 @@ int main(int argc, char** argv)
                     seconds_per_run[one], seconds_per_run[spread], seconds_per_run[one] / seconds_per_run[spread],
                     result_bits[one] == result_bits[spread] ? "identical to the bit" : "DIFFERENT");
     }
-    const std::string one = "objective, processor time/one process", spread = "objective, processor time/processes";
+    const std::string one = "objective, processor time/one process", spread = "objective, processor time/processes",
+                      beside = "objective, processor time/beside/one process";
+    const auto more = [&](const std::string& key) {
+        return 100.0 * (processor_seconds_per_run[key] / processor_seconds_per_run[one] - 1.0);
+    };
     if (processor_seconds_per_run.count(one) != 0 && processor_seconds_per_run.count(spread) != 0)
         std::printf("objective, processor time (reused orderings both ways): %.2f s in one process, %.2f s with "
                     "processes: %+.0f %%; results %s\n",
-                    processor_seconds_per_run[one], processor_seconds_per_run[spread],
-                    100.0 * (processor_seconds_per_run[spread] / processor_seconds_per_run[one] - 1.0),
+                    processor_seconds_per_run[one], processor_seconds_per_run[spread], more(spread),
                     result_bits[one] == result_bits[spread] ? "identical to the bit" : "DIFFERENT");
+    if (processor_seconds_per_run.count(one) != 0 && processor_seconds_per_run.count(beside) != 0)
+        std::printf("objective, processor time in one process beside two processes computing: %.2f s: %+.0f %%\n",
+                    processor_seconds_per_run[beside], more(beside));
     return 0;
 }
