@@ -82,9 +82,11 @@ bool load_parameter_file(int n)
     const std::string path = parameter_file_path(n);
     Problem.read(itmp, tmp, path);
     if (readcomplete) return true;
-    // The reader has said what is wrong with a file it could open.
-    if (InputFile::check(path) == InputFile::cannot_open)
-        std::cout << "Parameter-set file " << path << " cannot be opened" << std::endl;
+    // The reader has said what is wrong with a file it could open; one it
+    // could not open is said here with the system's reason.
+    const InputFile file(path);
+    if (file.status() == InputFile::cannot_open)
+        std::cout << "Parameter-set file " << path << " cannot be opened (" << file.why() << ")" << std::endl;
     return false;
 }
 

@@ -257,7 +257,7 @@ TEST_F(Console, MissingParameterDirectory)
     EXPECT_EQ(count(r.out, "Directory sdata0/ not found"), 1) << r.out;
     EXPECT_TRUE(in_order(r.out, {"Welcome to Nerivo\n\n", "Directory sdata0/ not found", "\n", prompt,
                                  "Invalid file. Valid files number are:\n", prompt, "Running simulation...\n",
-                                 "Parameter-set file sdata0/0 cannot be opened\n", prompt, "\n" + ended}))
+                                 "Parameter-set file sdata0/0 cannot be opened (No such file or directory)\n", prompt, "\n" + ended}))
         << r.out;
     for (const char* d : {"output", "output/kin", "iden"}) EXPECT_TRUE(fs::is_directory(dir_ / d)) << d;
     EXPECT_FALSE(fs::exists(dir_ / "sdata0"));
@@ -271,7 +271,7 @@ TEST_F(Console, FileThatCannotBeLoadedIsReportedAndThePromptAskedAgain)
     put(2, broken);
     const Outcome r = run("0\n2\n1\n0\n0\n6\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(in_order(r.out, {"Running simulation...\n", "Parameter-set file sdata0/0 cannot be opened\n",
+    EXPECT_TRUE(in_order(r.out, {"Running simulation...\n", "Parameter-set file sdata0/0 cannot be opened (No such file or directory)\n",
                                  prompt, "Running simulation...\n", "Parameter-set file sdata0/2, line 440: ",
                                  prompt, "Running simulation...\n", "File saved: 0: xi=", menu, prompt,
                                  "File saved: 0: xi=", menu}))
