@@ -30,7 +30,6 @@ void (*experiment_process_begins)(int) = nullptr;
 void (*experiment_process_ends)(int, int) = nullptr;
 long replayed_calls = 0;
 long departed_calls = 0;
-const int descriptors_left_to_the_run = 8;
 
 void take_default_child_signal() { std::signal(SIGCHLD, SIG_DFL); }
 
@@ -73,16 +72,16 @@ int recorded_interval(double seconds)
     return c.result;
 }
 
-// Whether count more descriptors could be opened now: as many copies of fd
-// are taken and given back.
-bool descriptors_free(int fd, int count)
+// Whether the run keeps its room: descriptors_left_to_the_run more can be
+// opened now besides fd's. As many copies of fd are taken and given back.
+bool room_left_to_the_run(int fd)
 {
-    int taken[64];
+    int taken[descriptors_left_to_the_run];
     int n = 0;
-    while (n < count && n < 64 && (taken[n] = fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) n++;
-    const bool free = n == count;
+    while (n < descriptors_left_to_the_run && (taken[n] = fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) n++;
+    const bool room = n == descriptors_left_to_the_run;
     while (n > 0) close(taken[--n]);
-    return free;
+    return room;
 }
 
 // Closes the descriptors first to last (as far as the limit reaches when the
@@ -164,7 +163,7 @@ ExperimentProcess::ExperimentProcess(double (*run)(int), int number, std::size_t
     // for its own files besides.
     record_fd = memfd_create("nerivo-record", MFD_CLOEXEC);
     output_fd = memfd_create("nerivo-output", MFD_CLOEXEC);
-    if (record_fd < 0 || output_fd < 0 || !descriptors_free(record_fd, descriptors_left_to_the_run)) {
+    if (record_fd < 0 || output_fd < 0 || !room_left_to_the_run(record_fd)) {
         release();
         return;
     }

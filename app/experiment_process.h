@@ -46,7 +46,7 @@ extern void (*experiment_process_ends)(int number, int record_fd);
 // the identifiability time courses read through), with room to spare. A
 // process takes two (its record and its standard output) and is started only
 // when this many are free besides; otherwise its experiment is run here.
-extern const int descriptors_left_to_the_run;
+const int descriptors_left_to_the_run = 8;
 
 // At start-up: an experiment process that ends must stay to be waited for,
 // so the program takes the default disposition of SIGCHLD whatever it was

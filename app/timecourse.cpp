@@ -113,17 +113,6 @@ bool begin_files(int exper)
     return all;
 }
 
-// Whether the file at path may still be replaced, as when its file was begun:
-// a directory, named pipe or device may have been put there meanwhile. A file
-// begun for it, and dropped at once, answers by the rules by which the file
-// itself is put in place.
-bool still_replaceable(const std::string& path, std::string& why)
-{
-    const OutputFile probe(path);
-    if (!probe.is_open()) why = probe.why();
-    return probe.is_open();
-}
-
 // Ends the files of an experiment: all three are written out and every
 // target is checked before the first is put in place, so that they are
 // placed together or, when any of that fails, none is. The experiment counts
@@ -138,9 +127,8 @@ void finish(int exper)
         }
     if (whole)
         for (TimeCourseFile& f : files) {
-            std::string why;
-            if (still_replaceable(filename(f.kind, exper), why)) continue;
-            say_file(filename(f.kind, exper), "can no longer be replaced", why);
+            if (f.file->target_is_replaceable()) continue;
+            say_file(filename(f.kind, exper), "can no longer be replaced", f.file->why());
             whole = false;
         }
     if (!whole) {

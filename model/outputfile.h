@@ -71,6 +71,12 @@ public:
     // temporary is then removed and why() says what went wrong. Calling it
     // again after it succeeded does nothing and is true.
     bool finish();
+    // Whether what stands at the target may still be replaced, as when the
+    // file was begun: nothing, or a regular file that its user could open for
+    // writing. Files that belong together are all checked before any is put
+    // in place. False, with why() saying what stands there or the system's
+    // reason; the file is then no longer open.
+    bool target_is_replaceable();
     // Puts the file in place of the target by rename once everything written
     // has reached the disk (finishing it first when finish was not called).
     // False when anything failed: the temporary is then removed, the target is
@@ -105,7 +111,6 @@ private:
     };
 
     void create(const std::string& dir, const std::string& name);
-    bool target_is_replaceable();
     void keep_owner(int fd) const;
     bool place_exclusively(const std::string& name);
     void fail(int error);
