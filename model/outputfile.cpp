@@ -194,7 +194,7 @@ void OutputFile::create(const std::string& dir, const std::string& name)
 
 bool OutputFile::finish()
 {
-    if (finished_) return true;
+    if (finished()) return true;
     if (!is_open()) {
         discard();
         return false;
@@ -216,7 +216,6 @@ bool OutputFile::finish()
     }
     out_.rdbuf(nullptr);
     buf_.reset();
-    finished_ = true;
     return true;
 }
 
@@ -226,7 +225,6 @@ bool OutputFile::put_in_place()
     const bool placed = target_is_replaceable() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (placed) {
         temporary_.clear();
-        finished_ = false;
         return true;
     }
     if (status_ == opened) fail(errno);
@@ -260,7 +258,6 @@ int OutputFile::place_numbered()
                 discard();
             } else {
                 temporary_.clear();
-                finished_ = false;
             }
             return n;
         }
@@ -297,7 +294,6 @@ bool OutputFile::place_exclusively(const std::string& name)
 
 void OutputFile::discard()
 {
-    finished_ = false;
     out_.rdbuf(nullptr);
     buf_.reset();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());

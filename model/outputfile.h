@@ -114,6 +114,8 @@ private:
     void keep_owner(int fd) const;
     bool place_exclusively(const std::string& name);
     void fail(int error);
+    // Written out and closed, its temporary not yet placed or removed.
+    bool finished() const { return !buf_ && !temporary_.empty(); }
 
     Status status_ = cannot_create;
     const char* kind_ = "";
@@ -121,7 +123,6 @@ private:
     std::string target_;     // the file to replace, symbolic links followed
     std::string dir_;        // the directory of the temporary
     std::string temporary_;  // its path; empty once placed or removed
-    bool finished_ = false;  // written out and closed, not yet placed
     bool keep_mode_ = false;  // the target exists: its mode, owner and group are kept
     mode_t mode_ = 0;
     uid_t owner_ = 0;
