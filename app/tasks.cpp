@@ -39,13 +39,13 @@ void parameter_variation_task()
     Problem.parameterinterval(ifn, 1);
     std::cout << std::endl;
     if (parameter_values_saved && parameter_statistics_saved)
-        std::cout << "Results saved in output/statpar0 and output/par0" << std::endl;
+        std::cout << "Results saved in output/statpar0.txt and output/par0.txt" << std::endl;
     else if (parameter_statistics_saved)
-        std::cout << "Results saved in output/statpar0 only: output/par0 was not written" << std::endl;
+        std::cout << "Results saved in output/statpar0.txt only: output/par0.txt was not written" << std::endl;
     else if (parameter_values_saved)
-        std::cout << "Results saved in output/par0 only: output/statpar0 was not written" << std::endl;
+        std::cout << "Results saved in output/par0.txt only: output/statpar0.txt was not written" << std::endl;
     else
-        std::cout << "Results not saved: neither output/statpar0 nor output/par0 was written" << std::endl;
+        std::cout << "Results not saved: neither output/statpar0.txt nor output/par0.txt was written" << std::endl;
 }
 
 void identimecourse_task()

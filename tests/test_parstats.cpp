@@ -140,7 +140,7 @@ TEST_F(Statistics, TaskFourReportsItsFiles)
     ifn = 1;
     input("99\n");
     parameter_variation_task();
-    const std::string tail = "\n1 files selected\n\nResults saved in output/statpar0 and output/par0\n";
+    const std::string tail = "\n1 files selected\n\nResults saved in output/statpar0.txt and output/par0.txt\n";
     ASSERT_GE(output().size(), tail.size());
     EXPECT_EQ(output().substr(output().size() - tail.size()), tail);
 }
@@ -164,7 +164,7 @@ TEST_F(Statistics, TaskFourSaysWhichFileWasNotSaved)
          false,
          {"output/par0.txt cannot be created (it is a named pipe, not a regular file): the parameter values are not "
           "saved\n",
-          "\n1 files selected\n\nResults saved in output/statpar0 only: output/par0 was not written\n"}},
+          "\n1 files selected\n\nResults saved in output/statpar0.txt only: output/par0.txt was not written\n"}},
         {"a directory as output/statpar0.txt",
          [] {
              std::filesystem::remove("output/statpar0.txt");
@@ -173,7 +173,7 @@ TEST_F(Statistics, TaskFourSaysWhichFileWasNotSaved)
          false,
          {"output/statpar0.txt cannot be created (it is a directory, not a regular file): the statistics are not "
           "saved\n",
-          "\n1 files selected\n\nResults saved in output/par0 only: output/statpar0 was not written\n"}},
+          "\n1 files selected\n\nResults saved in output/par0.txt only: output/statpar0.txt was not written\n"}},
         {"both files linked to /dev/full",
          [] {
              for (const char* path : {"output/par0.txt", "output/statpar0.txt"}) {
@@ -184,12 +184,12 @@ TEST_F(Statistics, TaskFourSaysWhichFileWasNotSaved)
          false,
          {"output/par0.txt cannot be created (it is a character device, not a regular file)",
           "output/statpar0.txt cannot be created (it is a character device, not a regular file)",
-          "\n\nResults not saved: neither output/statpar0 nor output/par0 was written\n"}},
+          "\n\nResults not saved: neither output/statpar0.txt nor output/par0.txt was written\n"}},
         {"a disk too small for the files", [] {}, true,
          {"\n1 files selected\n"
           "output/par0.txt could not be written in full (File too large): the parameter values are not saved\n"
           "output/statpar0.txt could not be written in full (File too large): the statistics are not saved\n"
-          "\nResults not saved: neither output/statpar0 nor output/par0 was written\n"}},
+          "\nResults not saved: neither output/statpar0.txt nor output/par0.txt was written\n"}},
     };
     save(1, 3, 1, 1);
     for (const Case& c : cases) {
@@ -219,7 +219,7 @@ TEST_F(Statistics, TaskFourSaysWhichFileWasNotSaved)
             said = output().substr(from);
         }
         for (const std::string& s : c.says) EXPECT_NE(said.find(s), std::string::npos) << s << "\nin:\n" << said;
-        EXPECT_EQ(said.find("Results saved in output/statpar0 and output/par0"), std::string::npos);
+        EXPECT_EQ(said.find("Results saved in output/statpar0.txt and output/par0.txt"), std::string::npos);
         // The earlier file stays where this run could not write its own.
         if (c.limited) {
             EXPECT_EQ(file_text("output/par0.txt"), "earlier values\n");
