@@ -3,6 +3,7 @@
 #include "outputfile.h"
 
 #include "inputfile.h"
+#include "placement_seam.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -50,10 +52,48 @@ bool cannot_link_here(int error) { return error == EPERM || error == EOPNOTSUPP 
 // system or a kernel without RENAME_NOREPLACE.
 bool cannot_rename_exclusively_here(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
+// Answers of flock and fcntl that mean the file system keeps no locks of
+// that kind, so that the other kind may still be there.
+bool cannot_lock_this_way_here(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOLCK;
+}
+
+int record_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
+// Takes the lock on the open file fd, waiting while another run holds it:
+// by flock, or by a record lock over the whole file where the file system
+// has no flock (which needs the file open for writing). A lock of either kind
+// is released by the kernel when its holder closes the file or dies, so a
+// killed run never keeps the numbers locked. 0, or the system's reason why
+// no lock could be had.
+int lock(int fd, bool writable)
+{
+    int r;
+    while ((r = placement_calls.flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (r == 0 || !cannot_lock_this_way_here(errno)) return r == 0 ? 0 : errno;
+    if (!writable) return EACCES;
+    for (const int command : {F_OFD_SETLKW, F_SETLKW}) {
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        while ((r = placement_calls.record_lock(fd, command, &whole)) != 0 && errno == EINTR) {
+        }
+        // An older kernel knows no locks of the open file (F_OFD_SETLKW).
+        if (r == 0 || !(command == F_OFD_SETLKW && errno == EINVAL)) break;
+    }
+    return r == 0 ? 0 : errno;
+}
+
 }  // namespace
 
-int (*link_call)(const char*, const char*) = ::link;
-int (*renameat2_call)(int, const char*, int, const char*, unsigned) = ::renameat2;
+PlacementCalls system_placement_calls()
+{
+    return {::link, ::renameat2, ::flock, record_lock, ::rename, nullptr};
+}
+
+PlacementCalls placement_calls = system_placement_calls();
 
 void OutputFile::Buffer::note(bool ok)
 {
@@ -95,6 +135,7 @@ OutputFile::~OutputFile() { discard(); }
 
 std::string OutputFile::why() const
 {
+    if (!reason_.empty()) return reason_;
     if (status_ == not_regular) return std::string("it is ") + kind_ + ", not a regular file";
     return std::strerror(errno_);
 }
@@ -194,7 +235,7 @@ void OutputFile::create(const std::string& dir, const std::string& name)
 
 bool OutputFile::finish()
 {
-    if (finished()) return true;
+    if (finished() || placed()) return true;
     if (!is_open()) {
         discard();
         return false;
@@ -221,6 +262,7 @@ bool OutputFile::finish()
 
 bool OutputFile::put_in_place()
 {
+    if (placed()) return true;
     if (!finish()) return false;
     const bool placed = target_is_replaceable() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (placed) {
@@ -234,32 +276,26 @@ bool OutputFile::put_in_place()
 
 int OutputFile::place_numbered()
 {
+    if (placed()) {
+        if (number_ < 0) reason_ = "it is already in place as " + target_;
+        return number_;
+    }
     if (!finish()) return -1;
     // How a number is taken; each way fails with EEXIST where something
     // stands, and the next number is tried.
-    enum { by_link, by_rename, by_creation } way = by_link;
+    enum { by_link, by_rename } way = by_link;
     int error = EEXIST;
     for (int n = 1; n < INT_MAX;) {
-        target_ = dir_ + std::to_string(n);
-        bool placed = false;
-        switch (way) {
-        case by_link:
-            placed = link_call(temporary_.c_str(), target_.c_str()) == 0;
-            break;
-        case by_rename:
-            placed = renameat2_call(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
-            break;
-        case by_creation:
-            placed = place_exclusively(target_);
-            break;
-        }
+        const std::string name = dir_ + std::to_string(n);
+        const char* from = temporary_.c_str();
+        const bool placed = way == by_link
+                                ? placement_calls.link(from, name.c_str()) == 0
+                                : placement_calls.renameat2(AT_FDCWD, from, AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
         if (placed) {
-            if (way == by_link) {
-                discard();
-            } else {
-                temporary_.clear();
-            }
-            return n;
+            // After a link the file stands under both names; the temporary
+            // one goes.
+            if (way == by_link) ::unlink(temporary_.c_str());
+            return took(n, name);
         }
         error = errno;
         if (error == EEXIST)
@@ -267,7 +303,7 @@ int OutputFile::place_numbered()
         else if (way == by_link && cannot_link_here(error))
             way = by_rename;
         else if (way == by_rename && cannot_rename_exclusively_here(error))
-            way = by_creation;
+            return place_under_lock();
         else
             break;
     }
@@ -276,20 +312,81 @@ int OutputFile::place_numbered()
     return -1;
 }
 
-// Takes the name by creating it exclusively, as an empty file, and renames the
-// temporary over that file; for the moment between the two a reader may find
-// the name empty. False with errno set (EEXIST: something stands there); the
-// empty file is removed again when the rename fails.
-bool OutputFile::place_exclusively(const std::string& name)
+// Where neither a link nor a rename that never replaces can take a number,
+// the runs of a directory take their numbers one at a time, under the lock of
+// the file <dir>.nerivo-lock: the first number at which nothing stands (not
+// even a dangling link) is free, and the whole file is renamed onto it before
+// the lock is released. A run killed on the way leaves the number free, since
+// nothing stands there before the rename, and the kernel releases its lock.
+// When no lock can be had the file is not placed: a number taken without one
+// could be taken by another run as well.
+int OutputFile::place_under_lock()
 {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    const std::string lockname = dir_ + ".nerivo-lock";
+    const auto refuse = [&](int error, const std::string& what) {
+        reason_ = lockname + ", which guards the numbers of the files, " + what;
+        fail(error);
+        discard();
+        return -1;
+    };
+    // Only a regular file is locked: nothing else there is opened, and a
+    // symbolic link is not followed.
+    struct stat st;
+    if (::lstat(lockname.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return refuse(EINVAL, std::string("is ") + (S_ISLNK(st.st_mode) ? "a symbolic link" : file_kind(st.st_mode)) +
+                                  ", not a regular file");
+    // A lock file made by another user may be open to this one for reading
+    // only, which flock allows.
+    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool writable = true;
+    int fd = ::open(lockname.c_str(), O_RDWR | flags, 0666);
+    if (fd < 0 && errno == EACCES) {
+        writable = false;
+        fd = ::open(lockname.c_str(), O_RDONLY | flags, 0666);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        return refuse(error, std::string("cannot be opened: ") + std::strerror(error));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(EINVAL, "is no longer a regular file");
+    }
+    const int unlocked = lock(fd, writable);
+    if (unlocked != 0) {
+        ::close(fd);
+        return refuse(unlocked, std::string("cannot be locked: ") + std::strerror(unlocked));
+    }
+    int error = EEXIST;
+    int n = 1;
+    std::string name;
+    for (; n < INT_MAX; n++) {
+        name = dir_ + std::to_string(n);
+        if (::lstat(name.c_str(), &st) != 0) {
+            error = errno == ENOENT ? 0 : errno;
+            break;
+        }
+    }
+    if (error == 0) {
+        if (placement_calls.number_found != nullptr) placement_calls.number_found(name.c_str());
+        if (placement_calls.rename(temporary_.c_str(), name.c_str()) != 0) error = errno;
+    }
+    // Closing the lock file releases the lock.
     ::close(fd);
-    if (::rename(temporary_.c_str(), name.c_str()) == 0) return true;
-    const int error = errno;
-    ::unlink(name.c_str());
-    errno = error;
-    return false;
+    if (error != 0) {
+        fail(error);
+        discard();
+        return -1;
+    }
+    return took(n, name);
+}
+
+int OutputFile::took(int n, const std::string& name)
+{
+    temporary_.clear();
+    target_ = name;
+    number_ = n;
+    return n;
 }
 
 void OutputFile::discard()

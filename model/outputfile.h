@@ -26,12 +26,6 @@
 #include <string>
 #include <sys/types.h>
 
-// The system calls by which a new numbered file takes its name: link, and
-// renameat2 (with RENAME_NOREPLACE) where the file system cannot link. A test
-// may put stand-ins here that answer as such a file system does.
-extern int (*link_call)(const char* from, const char* to);
-extern int (*renameat2_call)(int fromdir, const char* from, int todir, const char* to, unsigned flags);
-
 class OutputFile {
 public:
     enum Status {
@@ -58,7 +52,8 @@ public:
     // What stands at the target when it is not a regular file.
     const char* kind() const { return kind_; }
     // Why the file could not be created or written: the system's reason, or
-    // what stands at the target ("it is a named pipe, not a regular file").
+    // what stands at the target ("it is a named pipe, not a regular file"),
+    // or why no number could be taken.
     std::string why() const;
 
     // The stream to write the file through; when the file is not open it
@@ -80,14 +75,20 @@ public:
     // Puts the file in place of the target by rename once everything written
     // has reached the disk (finishing it first when finish was not called).
     // False when anything failed: the temporary is then removed, the target is
-    // as it was, and why() says what went wrong.
+    // as it was, and why() says what went wrong. Once the file is in place,
+    // calling it again does nothing and is true.
     bool put_in_place();
     // Puts the file in place as dir<n> for the first n from 1 at which nothing
-    // stands yet, in a way that fails when something stands there, so that
-    // two runs never take one number: by a hard link; on a file system that
-    // cannot link, by a rename that never replaces; where that is missing
-    // too, by creating dir<n> exclusively and renaming the file over it.
-    // Returns n, or -1 as put_in_place fails.
+    // stands yet (not even a dangling link), so that two runs never take one
+    // number and nothing ever stands at dir<n> but the whole file: by a hard
+    // link; on a file system that cannot link, by a rename that never
+    // replaces; where that is missing too, by a rename onto the first free
+    // number while the runs of the directory are kept out by a lock on
+    // <dir>.nerivo-lock, which the kernel releases when its holder dies (the
+    // file is not placed when no lock can be had). Returns n, or -1 as
+    // put_in_place fails. Once the file is in place, calling it again does
+    // nothing and returns the number taken (-1 for a file that put_in_place
+    // placed under its own name).
     int place_numbered();
 
 private:
@@ -112,14 +113,20 @@ private:
 
     void create(const std::string& dir, const std::string& name);
     void keep_owner(int fd) const;
-    bool place_exclusively(const std::string& name);
+    int place_under_lock();
+    // Records that the file stands as name, number n; returns n.
+    int took(int n, const std::string& name);
     void fail(int error);
     // Written out and closed, its temporary not yet placed or removed.
     bool finished() const { return !buf_ && !temporary_.empty(); }
+    // Put in place: the temporary is gone, and nothing failed.
+    bool placed() const { return status_ == opened && !buf_ && temporary_.empty(); }
 
     Status status_ = cannot_create;
     const char* kind_ = "";
     int errno_ = 0;
+    std::string reason_;     // why, when the system's reason alone does not say it
+    int number_ = -1;        // the number taken by place_numbered
     std::string target_;     // the file to replace, symbolic links followed
     std::string dir_;        // the directory of the temporary
     std::string temporary_;  // its path; empty once placed or removed

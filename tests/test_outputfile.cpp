@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -224,21 +225,46 @@ TEST_F(Output, MissingDirectoryIsSaid)
     EXPECT_FALSE(fs::exists("none"));
 }
 
+// The ways a new numbered file takes its name on the file systems that give
+// each of them, and what is left when the call that puts it at its number
+// fails: never a file at that number, nor anything replaced.
 TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
 {
     struct Case {
         const char* what;
+        // The stand-ins; nullptr: the system's own call.
         int (*link)(const char*, const char*);
-        int (*rename)(int, const char*, int, const char*, unsigned);
-        bool renames;       // whether the rename is asked
+        int (*renameat2)(int, const char*, int, const char*, unsigned);
+        int (*flock)(int, int);
+        int (*record_lock)(int, int, struct flock*);
+        int (*rename)(const char*, const char*);
+        bool renames;       // whether the exclusive rename is asked
+        bool locks;         // whether the numbers are taken under the lock
         int first, second;  // the numbers taken, -1: not placed
         const char* why;    // why, when not placed
     };
+    const std::string lock = "sets/.nerivo-lock, which guards the numbers of the files, cannot be locked: ";
+    const std::string nolock = lock + "No locks available", lockfails = lock + "Input/output error";
     const Case cases[] = {
-        {"hard links", ::link, ::renameat2, false, 4, 6, nullptr},
-        {"no hard links: a rename that never replaces", link_not_permitted, rename_counted, true, 4, 6, nullptr},
-        {"neither: an exclusive creation", link_not_supported, rename_invalid, true, 4, 6, nullptr},
-        {"a disk that fails", link_failing, rename_counted, false, -1, -1, "Input/output error"},
+        {"hard links", nullptr, nullptr, nullptr, nullptr, nullptr, false, false, 4, 6, nullptr},
+        {"no hard links: a rename that never replaces", link_not_permitted, rename_counted, nullptr, nullptr, nullptr,
+         true, false, 4, 6, nullptr},
+        {"neither: a rename under the lock", link_not_supported, rename_invalid, nullptr, nullptr, nullptr, true, true,
+         4, 6, nullptr},
+        {"neither, nor flock: under a record lock", link_not_permitted, rename_invalid, flock_invalid, nullptr,
+         nullptr, true, true, 4, 6, nullptr},
+        {"neither, nor flock, on a kernel with record locks of processes only", link_not_permitted, rename_invalid,
+         flock_invalid, record_lock_of_process_only, nullptr, true, true, 4, 6, nullptr},
+        {"no lock at all: refused", link_not_permitted, rename_invalid, flock_invalid, record_lock_none, nullptr, true,
+         true, -1, -1, nolock.c_str()},
+        {"a lock that fails otherwise: refused, not taken by a record lock", link_not_permitted, rename_invalid,
+         flock_failing, nullptr, nullptr, true, true, -1, -1, lockfails.c_str()},
+        {"a disk that fails to link", link_failing, rename_counted, nullptr, nullptr, nullptr, false, false, -1, -1,
+         "Input/output error"},
+        {"the rename that never replaces fails", link_not_permitted, rename_exclusive_failing, nullptr, nullptr,
+         nullptr, false, false, -1, -1, "Input/output error"},
+        {"the rename onto the free number fails under the lock", link_not_permitted, rename_invalid, nullptr, nullptr,
+         rename_failing, true, true, -1, -1, "Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,8 +275,11 @@ TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
         fs::create_directory("sets/3");
         ASSERT_EQ(mkfifo("sets/5", 0600), 0);
         const RealPlacementCalls afterwards;
-        link_call = c.link;
-        renameat2_call = c.rename;
+        if (c.link) placement_calls.link = c.link;
+        if (c.renameat2) placement_calls.renameat2 = c.renameat2;
+        if (c.flock) placement_calls.flock = c.flock;
+        if (c.record_lock) placement_calls.record_lock = c.record_lock;
+        if (c.rename) placement_calls.rename = c.rename;
         renames_asked = 0;
         // Two sets written at once: the first placed takes 4, the other the
         // next free number, never the same one.
@@ -265,18 +294,275 @@ TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
         std::vector<std::string> names = {"1", "2", "3", "5"};
         if (c.why) {
             EXPECT_EQ(a.why(), c.why);
+            EXPECT_EQ(b.why(), c.why);
         } else {
             EXPECT_EQ(text_of("sets/4"), "set a\nwhole\n");
             EXPECT_EQ(text_of("sets/6"), "set b\nwhole\n");
             names = {"1", "2", "3", "4", "5", "6"};
         }
+        // The lock file is made once and left for the next run; nothing
+        // counts it as a set.
+        if (c.locks) names.insert(names.begin(), ".nerivo-lock");
         EXPECT_EQ(text_of("sets/1"), "one\n");
         EXPECT_TRUE(fs::is_symlink("sets/2"));
         EXPECT_FALSE(fs::exists("sets/nowhere")) << "written through the link";
+        EXPECT_TRUE(fs::is_directory("sets/3"));
         EXPECT_TRUE(fs::is_fifo("sets/5"));
         // No temporary is left behind.
         EXPECT_EQ(entries("sets"), names);
     }
+}
+
+// Only a regular file is taken as the lock: anything else there is said and
+// left as it is, and the file is not placed.
+TEST_F(Output, LockThatIsNotARegularFileIsNotTaken)
+{
+    struct Case {
+        const char* what;
+        void (*make)(const char* path);
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"directory", [](const char* p) { fs::create_directory(p); }, "a directory"},
+        {"named pipe", [](const char* p) { ASSERT_EQ(mkfifo(p, 0600), 0); }, "a named pipe"},
+        {"link to a regular file", [](const char* p) { fs::create_symlink("../elsewhere", p); },
+         "a symbolic link"},
+        {"dangling link", [](const char* p) { fs::create_symlink("../nowhere", p); }, "a symbolic link"},
+    };
+    const RealPlacementCalls afterwards;
+    placement_calls = without_link_and_exclusive_rename();
+    put("elsewhere", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("sets");
+        fs::create_directory("sets");
+        c.make("sets/.nerivo-lock");
+        OutputFile f(OutputFile::NewIn{"sets/"});
+        f.out() << "set\n";
+        EXPECT_EQ(f.place_numbered(), -1);
+        EXPECT_EQ(f.why(), std::string("sets/.nerivo-lock, which guards the numbers of the files, is ") + c.kind +
+                               ", not a regular file");
+        EXPECT_EQ(entries("sets"), std::vector<std::string>({".nerivo-lock"}));
+    }
+    EXPECT_EQ(text_of("elsewhere"), "");
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+// Once a file is in place, finishing or placing it again does nothing and
+// says how it was placed.
+TEST_F(Output, PlacedFileIsLeftAsItIsByAnotherCall)
+{
+    struct Case {
+        const char* what;
+        bool numbered;  // placed by place_numbered, else by put_in_place
+        int again;      // 0 finish, 1 put_in_place, 2 place_numbered
+        int answer;     // true/false, or the number
+    };
+    const Case cases[] = {
+        {"finish after put_in_place", false, 0, true},
+        {"put_in_place after put_in_place", false, 1, true},
+        {"place_numbered after put_in_place", false, 2, -1},
+        {"finish after place_numbered", true, 0, true},
+        {"put_in_place after place_numbered", true, 1, true},
+        {"place_numbered after place_numbered", true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("sets");
+        fs::create_directory("sets");
+        std::unique_ptr<OutputFile> f = c.numbered ? std::make_unique<OutputFile>(OutputFile::NewIn{"sets/"})
+                                                   : std::make_unique<OutputFile>("sets/list");
+        f->out() << "whole\n";
+        ASSERT_EQ(c.numbered ? f->place_numbered() == 1 : f->put_in_place(), true);
+        const std::vector<std::string> placed = entries("sets");
+        f->out() << "more\n";
+        const int answer = c.again == 0 ? f->finish() : c.again == 1 ? f->put_in_place() : f->place_numbered();
+        EXPECT_EQ(answer, c.answer);
+        if (answer == -1) {
+            EXPECT_EQ(f->why(), "it is already in place as sets/list");
+        }
+        f.reset();
+        EXPECT_EQ(entries("sets"), placed);
+        EXPECT_EQ(text_of(c.numbered ? "sets/1" : "sets/list"), "whole\n");
+    }
+}
+
+// A child process that saves sets into sets/ as a file system without links
+// and without an exclusive rename makes it do; what it prints is collected.
+struct Saver {
+    pid_t pid = -1;
+    int out = -1;  // what it prints, one line for each set saved
+};
+
+// The text of the k-th set of a writer: large enough to be written in many
+// pieces, so that a reader would find a file that stood there while it was
+// written only in part.
+std::string set_text(int writer, int k)
+{
+    return "writer " + std::to_string(writer) + " set " + std::to_string(k) + "\n" + std::string(100000, 'x') +
+           "\nend\n";
+}
+
+// A set's text as a message shows it: its first line, its size and whether
+// it ends as a whole set does.
+std::string described(const std::string& text)
+{
+    const bool whole = text.size() >= 5 && text.compare(text.size() - 5, 5, "\nend\n") == 0;
+    return text.substr(0, text.find('\n')) + ", " + std::to_string(text.size()) + " bytes" + (whole ? "" : ", cut off");
+}
+
+// Starts a child that saves count sets as writer, once it has read a byte
+// from start (when not -1); hook, when given, is called while the
+// number is taken.
+Saver start_saver(int writer, int count, int start, void (*hook)(const char*) = nullptr)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return {};
+    std::cout.flush();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        alarm(600);  // only a hang gets there
+        placement_calls = without_link_and_exclusive_rename();
+        placement_calls.number_found = hook;
+        char b;
+        if (start >= 0) (void)read(start, &b, 1);
+        for (int k = 0; k < count; k++) {
+            OutputFile f(OutputFile::NewIn{"sets/"});
+            f.out() << set_text(writer, k);
+            const std::string line = std::to_string(k) + " " + std::to_string(f.place_numbered()) + "\n";
+            if (write(pipefd[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
+        }
+        _exit(0);
+    }
+    close(pipefd[1]);
+    return {pid, pipefd[0]};
+}
+
+// Everything the saver printed, once it has ended; its status goes to status.
+std::string outcome(const Saver& s, int& status)
+{
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(s.out, buf, sizeof buf)) != 0;) {
+        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    close(s.out);
+    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return text;
+}
+
+bool numbered(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where the numbers are taken under the lock, two runs saving at once never
+// take one number, and a reader looking at the directory all the while never
+// finds a numbered file that is not a whole set.
+TEST_F(Output, RunsSavingAtOnceUnderTheLockTakeNumbersOfTheirOwnAndNoSetIsSeenUnwritten)
+{
+    fs::create_directory("sets");
+    const int count = 40;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    const Saver savers[2] = {start_saver(0, count, start[0]), start_saver(1, count, start[0])};
+    close(start[0]);
+    ASSERT_GT(savers[0].pid, 0);
+    ASSERT_GT(savers[1].pid, 0);
+    ASSERT_EQ(write(start[1], "go", 2), 2);  // both begin
+    close(start[1]);
+
+    // The reader looks until both have ended (or for a bounded number of
+    // looks); the verdict does not depend on how many looks it made.
+    std::vector<std::string> unwritten;
+    for (int look = 0; look < 200000 && unwritten.empty(); look++) {
+        int alive = 0;
+        for (const Saver& s : savers) {
+            siginfo_t info{};
+            alive += waitid(P_PID, s.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        }
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator("sets", ec)) {
+            const std::string name = e.path().filename().string();
+            if (!numbered(name)) continue;
+            const std::string text = described(text_of(e.path()));
+            if (text.find(", cut off") != std::string::npos) unwritten.push_back(name + ": " + text);
+        }
+        if (alive == 0) break;
+    }
+    EXPECT_EQ(unwritten, std::vector<std::string>{});
+
+    std::vector<int> taken;
+    for (int writer = 0; writer < 2; writer++) {
+        int status = -1;
+        std::istringstream said(outcome(savers[writer], status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        int k = 0, n = 0, sets = 0;
+        while (said >> k >> n) {
+            sets++;
+            taken.push_back(n);
+            EXPECT_EQ(described(text_of("sets/" + std::to_string(n))), described(set_text(writer, k))) << "sets/" << n;
+        }
+        EXPECT_EQ(sets, count);
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<int> expected(2 * count);
+    for (int i = 0; i < 2 * count; i++) expected[i] = i + 1;
+    EXPECT_EQ(taken, expected);
+}
+
+// The write end of the pipe on which a run stopped in the number-taking says
+// the number it found.
+int stopped_at = -1;
+
+void stop_while_taking(const char* name)
+{
+    const std::string line = std::string(name) + "\n";
+    (void)write(stopped_at, line.data(), line.size());
+    for (;;) pause();
+}
+
+// A run killed while it holds the lock and has found its number leaves
+// nothing at that number, and the lock is free again: the next run, waiting
+// for it, takes that number.
+TEST_F(Output, RunKilledWhileTakingItsNumberLeavesItFreeForTheNext)
+{
+    fs::create_directory("sets");
+    put("sets/1", "one\n");
+    fs::create_symlink("nowhere", "sets/2");
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    stopped_at = stop[1];
+    const Saver killed = start_saver(0, 1, -1, stop_while_taking);
+    close(stop[1]);
+    ASSERT_GT(killed.pid, 0);
+    std::string found;
+    char c;
+    while (read(stop[0], &c, 1) == 1 && c != '\n') found += c;
+    close(stop[0]);
+    ASSERT_EQ(found, "sets/3") << "the run did not stop while taking its number";
+
+    // While it stops there, nothing stands at its number.
+    struct stat st;
+    EXPECT_NE(lstat("sets/3", &st), 0) << "sets/3 stands before its set is there";
+    const Saver next = start_saver(1, 1, -1);
+    ASSERT_GT(next.pid, 0);
+    ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
+    int status = -1;
+    EXPECT_EQ(outcome(killed, status), "");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(outcome(next, status), "0 3\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(described(text_of("sets/3")), described(set_text(1, 0)));
+    EXPECT_EQ(text_of("sets/1"), "one\n");
+    // The killed run's temporary may stay; it never looks like a set.
+    std::vector<std::string> sets;
+    for (const std::string& name : entries("sets"))
+        if (!temporary(name)) sets.push_back(name);
+    EXPECT_EQ(sets, std::vector<std::string>({"1", "2", "3"}));
 }
 
 TEST_F(Output, LineIsAppendedWholeOrNotAtAll)

@@ -1,9 +1,11 @@
 // The parameter set and its file: writing, reading back, the line format, the
 // numbering of new files and the refusal of malformed files.
 #include "concentrations.h"
+#include "console.h"
 #include "fluxes.h"
 #include "inputfile.h"
 #include "parray.h"
+#include "runstate.h"
 
 #include "child_run.h"
 #include "not_regular.h"
@@ -394,19 +396,55 @@ TEST_F(ParameterSetFile, NewFileFillsTheFirstGap)
     EXPECT_EQ(filenum, 5);
 }
 
+// On a file system without hard links, and on one without an exclusive
+// rename as well, a new set takes the first free number all the same; the
+// lock file of the latter is no set, and where no lock can be had the set is
+// not saved rather than risk a number that another run takes too.
 TEST_F(ParameterSetFile, NewFileIsSavedOnAFileSystemWithoutHardLinks)
 {
+    struct Case {
+        const char* what;
+        PlacementCalls calls;
+        const char* says;
+        int entries;  // in sdata0/ afterwards
+    };
+    PlacementCalls nolock = without_link_and_exclusive_rename();
+    nolock.flock = flock_invalid;
+    nolock.record_lock = record_lock_none;
+    PlacementCalls nolink = system_placement_calls();
+    nolink.link = link_not_permitted;
+    const Case cases[] = {
+        {"no hard links", nolink, "File saved: 3: xi=2; time=5\n", 4},
+        {"neither hard links nor an exclusive rename", without_link_and_exclusive_rename(),
+         "File saved: 3: xi=2; time=5\n", 5},
+        {"nor locks", nolock,
+         "A new parameter-set file in sdata0/ could not be written (sdata0/.nerivo-lock, which guards the numbers of "
+         "the files, cannot be locked: No locks available); the set is not saved\n",
+         4},
+    };
     fill_memory();
-    for (const char* n : {"1", "2", "4"}) put_file(std::string("sdata0/") + n, "keep\n");
-    const RealPlacementCalls afterwards;
-    link_call = link_not_permitted;
-    std::string out;
-    int filenum = 0;
-    EXPECT_EQ(write(5, filenum, 2.0, true, out), 3);
-    EXPECT_EQ(out, "File saved: 3: xi=2; time=5\n");
-    EXPECT_EQ(file_lines("sdata0/3").size(), 660u);
-    for (const char* n : {"1", "2", "4"}) EXPECT_EQ(file_text(std::string("sdata0/") + n), "keep\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator("sdata0"), fs::directory_iterator()), 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("sdata0");
+        fs::create_directory("sdata0");
+        for (const char* n : {"1", "2", "4"}) put_file(std::string("sdata0/") + n, "keep\n");
+        const RealPlacementCalls afterwards;
+        placement_calls = c.calls;
+        std::string out;
+        int filenum = 0;
+        const bool saved = c.says[0] == 'F';
+        EXPECT_EQ(write(5, filenum, 2.0, true, out), saved ? 3 : -1);
+        EXPECT_EQ(filenum, saved ? 3 : 0);
+        EXPECT_EQ(out, c.says);
+        if (saved) {
+            EXPECT_EQ(file_lines("sdata0/3").size(), 660u);
+        }
+        for (const char* n : {"1", "2", "4"}) EXPECT_EQ(file_text(std::string("sdata0/") + n), "keep\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator("sdata0"), fs::directory_iterator()), c.entries);
+        // The sets are counted as before.
+        probe_parameter_files();
+        EXPECT_EQ(ifn, saved ? 4 : 2);
+    }
 }
 
 TEST_F(ParameterSetFile, NewFileNeverReplacesAnEntryThatAppearedMeanwhile)
