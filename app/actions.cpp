@@ -56,6 +56,7 @@ void change_parameter_file()
 void timecourse_task()
 {
     timecourses_saved = timecourses_lost = 0;
+    numb = 0;
     fulloutput = 1;
     xi0 = solve();
     std::cout << xi0 << std::endl;

@@ -45,5 +45,6 @@ void startup_evaluation();
 // Task 0: choose another parameter-set file and evaluate it as at start-up.
 void change_parameter_file();
 
-// Task 1: evaluate the current set with full output.
+// Task 1: evaluate the current set with full output, its time-course files
+// numbered 0 (whatever number task 5 reached).
 void timecourse_task();

@@ -673,6 +673,21 @@ TEST_F(TaskDir, TimeCourseTasksSayEachExperimentWhoseSolverFailed)
     }
 }
 
+// Task 1 after task 5 writes its own files, numbered 0: task 5's stay.
+TEST_F(TaskDir, TaskOneNumbersItsFilesZeroAfterTaskFive)
+{
+    answers.str("68\n");
+    testing::internal::CaptureStdout();
+    identimecourse_task();
+    ASSERT_EQ(numb, 2);
+    timecourse_task();
+    const std::string said = testing::internal::GetCapturedStdout();
+    for (const char* label : labels)
+        for (int n = 0; n <= 2; n++)
+            for (const char* kind : {"kin", "kinf", "label"})
+                EXPECT_TRUE(fs::is_regular_file(file(kind, label, n))) << file(kind, label, n) << "\n" << said;
+}
+
 std::string content(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
