@@ -32,6 +32,7 @@ void evaluate_and_save()
     for (int i = 0; i < numx; i++) xinit1[i] = xx[i];
     parameter_ratio();
     xi0 = solve();
+    say_unscored_experiments(false);
     int saved = 0;
     Problem.write(tf, saved, xi0, 0, false);
 }
@@ -55,9 +56,11 @@ void change_parameter_file()
 void timecourse_task()
 {
     timecourses_saved = timecourses_lost = 0;
+    numb = 0;
     fulloutput = 1;
     xi0 = solve();
     std::cout << xi0 << std::endl;
     fulloutput = 0;
+    say_unscored_experiments(true);
     say_where_the_results_are(1);
 }

@@ -552,6 +552,7 @@ void identimecourse(int base)
             continue;
         }
         xi0 = fit_objective();
+        say_unscored_experiments(true);
     }
     if (list.failed())
         std::cout << path << " could not be read (" << list.why() << "): no more of its runs are made" << std::endl;

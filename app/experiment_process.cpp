@@ -63,6 +63,7 @@ int recorded_interval(double seconds)
     c.output_begin = output_position();
     const long evaluations = model_evaluations;
     c.result = solver_interval(seconds);
+    c.stopped = solver_stopped_at;
     c.evaluations = model_evaluations - evaluations;
     c.output_end = output_position();
     // A record that cannot hold every call, or what each printed, serves
@@ -255,7 +256,7 @@ int ExperimentProcess::replayed_interval(double seconds)
             static_cast<std::size_t>(printed_end) <= p.output_bytes) {
             replayed_calls++;
             p.print_output(c.output_begin, printed_end);
-            leave_as_solver_call(r.after(), r.evaluated(), c.evaluations);
+            leave_as_solver_call(r.after(), c.stopped, r.evaluated(), c.evaluations);
             return c.result;
         }
     }

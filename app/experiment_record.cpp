@@ -27,6 +27,7 @@ struct Head {
     double seconds;
     std::int32_t result;
     std::uint32_t parts;
+    double stopped;
     std::int64_t evaluations;
     std::int64_t output_begin;
     std::int64_t output_end;
@@ -112,6 +113,7 @@ bool RecordWriter::add(const RecordedCall& c, const double* before, const Solver
     h.mark = call_mark;
     h.seconds = c.seconds;
     h.result = c.result;
+    h.stopped = c.stopped;
     h.evaluations = c.evaluations;
     h.output_begin = c.output_begin;
     h.output_end = c.output_end;
@@ -210,7 +212,7 @@ bool RecordReader::next()
     at += before;
     std::memcpy(k.after, at, state_bytes);
     std::memcpy(k.evaluated, at + state_bytes, state_bytes);
-    k.made = {h.seconds, h.result, static_cast<long>(h.evaluations), static_cast<long>(h.output_begin),
+    k.made = {h.seconds, h.result, h.stopped, static_cast<long>(h.evaluations), static_cast<long>(h.output_begin),
               static_cast<long>(h.output_end)};
     offset_ += h.bytes;
     read_++;

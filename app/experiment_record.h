@@ -2,15 +2,15 @@
 // in order, written to a file by the process and read back by the process
 // that replays them.
 //
-// A call is kept with its length, its result, the number of right-hand-side
-// evaluations it made, the span of the process's standard output that it
-// printed, the state it started from and the inputs of the right-hand side,
-// the state it reached and the state of its last evaluation. The state it
-// started from is kept only when it is not the state the call before it
-// reached, and the inputs only when they changed, so a call takes about two
-// states. Every call carries a checksum, and a whole record ends with a mark
-// that counts its calls and bytes: a record cut short, or one whose mark or
-// checksums do not hold, is not taken.
+// A call is kept with its length, its result, where it stopped, the number
+// of right-hand-side evaluations it made, the span of the process's standard
+// output that it printed, the state it started from and the inputs of the
+// right-hand side, the state it reached and the state of its last
+// evaluation. The state it started from is kept only when it is not the
+// state the call before it reached, and the inputs only when they changed, so
+// a call takes about two states. Every call carries a checksum, and a whole
+// record ends with a mark that counts its calls and bytes: a record cut
+// short, or one whose mark or checksums do not hold, is not taken.
 #pragma once
 
 #include "solver_call.h"
@@ -23,6 +23,7 @@
 struct RecordedCall {
     double seconds;     // the length of the interval
     int result;         // what the solver call returned
+    double stopped;     // where it stopped: seconds from its start
     long evaluations;   // right-hand-side evaluations it made
     long output_begin;  // what it printed: bytes of the process's standard output
     long output_end;

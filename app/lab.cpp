@@ -9,6 +9,7 @@
 #include "parray.h"
 #include "runstate.h"
 #include "state.h"
+#include "stiffbridge.h"
 
 #include <cstddef>
 
@@ -38,6 +39,15 @@ double miterms(const Metab<N>& s, const double (&records)[W][3], int last)
 int solver_interval(double seconds) { return horse.solverdlsodes(seconds); }
 
 int (*intervalsolver)(double seconds) = solver_interval;
+
+SolverFailure run_failure;
+
+void solver_call_ended(int result, double start, int& failed)
+{
+    if (result != 1 || failed == 1) return;
+    failed = 1;
+    run_failure = {true, start + solver_stopped_at};
+}
 
 void Ldistr::calcout()
 {
@@ -78,10 +88,10 @@ double Ldistr::xiout(int it)
     return (((xilac[s] + xigl[s]) + xiglu[s]) + xigly[s]) + xisorb[s];
 }
 
-void Ldistr::plaininterval(double length, int& failed)
+void Ldistr::plaininterval(double start, double length, int& failed)
 {
     // A sampling time equal to the previous one leaves the state where it is.
-    if (length > 0) failed = intervalsolver(length);
+    if (length > 0) solver_call_ended(intervalsolver(length), start, failed);
 }
 
 double Ldistr::integrbs(int exper)
@@ -91,6 +101,7 @@ double Ldistr::integrbs(int exper)
     ssc(yy);
     setstm();
     distrkinetic(yy, pdydt);
+    run_failure = {};
     if (ntime <= 1) return 0;
 
     int failed = 0;
@@ -103,12 +114,14 @@ double Ldistr::integrbs(int exper)
         if (fulloutput == 1)
             timecourseinterval(exper, it, length, failed);
         else
-            plaininterval(length, failed);
+            plaininterval(texp[it - 1], length, failed);
         // The solver's right-hand side left the views on its scratch copy.
         setiso(yy);
         for (int i = 0; i < numx; i++) xx[i] = yy[i];
         calcout();
         criterion = xiout(it);
     }
+    // After a failed call the state is not the model at its time any more,
+    // whatever the later calls did: the run scores the penalty.
     return failed == 1 ? 9999999.0 : criterion;
 }

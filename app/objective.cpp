@@ -32,31 +32,63 @@ const double failed = 9999999.0;
 
 long experiments_run_here = 0;
 std::size_t peak_record_bytes = 0;
+ExperimentOutcome experiment_outcomes[3];
+
+namespace {
+
+void say_not_sampled(const Experiment& e)
+{
+    std::cout << "Experiment " << e.label << " has no sampling time after 0: it is not scored" << std::endl;
+}
+
+}  // namespace
 
 // An experiment whose data file cannot be read counts as failed, as a failed
 // solver run does; its reader has said what is wrong. With full output the
 // experiment's label follows, then the report texts of its run (none when it
-// did not run: the texts held would be another experiment's). The texts of the
-// last experiment are printed without a line break between them.
+// did not run, nor when it has no sampling interval: the texts held would be
+// another experiment's). The texts of the last experiment are printed without
+// a line break between them.
 double experiment(int number)
 {
     const Experiment& e = experiments[number - 1];
+    ExperimentOutcome& outcome = experiment_outcomes[number - 1];
     conditionflag = e.flag;
-    const bool read = horse.readExp(e.path);
+    outcome = {};
+    outcome.read = horse.readExp(e.path);
     double criterion = failed;
-    if (read) {
+    if (outcome.read) {
+        outcome.sampled = horse.ntime > 1;
         for (int i = 0; i < numx; i++) xx[i] = xinit1[i];
         criterion = horse.integrbs(number);
+        outcome.solver = run_failure;
     }
     if (fulloutput == 1) {
         std::cout << e.label << std::endl;
-        if (read) {
+        if (outcome.read && !outcome.sampled) {
+            say_not_sampled(e);
+        } else if (outcome.read) {
             std::cout << foc;
             if (number != 3) std::cout << std::endl;
             std::cout << fol << std::endl;
         }
     }
     return criterion;
+}
+
+void say_unscored_experiments(bool timecourses)
+{
+    for (int n = 0; n < 3; n++) {
+        const ExperimentOutcome& o = experiment_outcomes[n];
+        if (o.solver.failed) {
+            std::cout << "The solver failed in experiment " << experiments[n].label << " at " << o.solver.stopped_at
+                      << " s of model time: its criterion is the penalty " << static_cast<long>(failed);
+            if (timecourses) std::cout << ", and its time course holds values past the failure";
+            std::cout << std::endl;
+        } else if (o.read && !o.sampled && !timecourses) {
+            say_not_sampled(experiments[n]);
+        }
+    }
 }
 
 double solve()

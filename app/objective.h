@@ -2,6 +2,8 @@
 // and the front end's evaluation actions built on it.
 #pragma once
 
+#include "driver.h"
+
 #include <cstddef>
 
 // Experiments of solve run here because their process could not be started
@@ -18,6 +20,24 @@ double solve();
 // report texts; its criterion, 9999999 when it failed.
 double experiment(int number);
 
+// What became of each experiment (A1, A2, B) when experiment last ran it: after
+// solve, in the latest evaluation.
+struct ExperimentOutcome {
+    bool read = false;     // its data file was read
+    bool sampled = false;  // it has a sampling time after time 0; otherwise it is not scored
+    SolverFailure solver;  // a failed solver call makes its criterion the penalty
+};
+extern ExperimentOutcome experiment_outcomes[3];
+
+// After an evaluation the user asked for: a line for each experiment whose
+// solver failed, with the model time at which it stopped and that its
+// criterion is the penalty. After an evaluation with full output (timecourses)
+// the line also says that its time course holds values past the failure;
+// after one without, which printed no reports, a line follows for each
+// experiment that has no sampling time after 0 (full output says it under
+// the experiment's label).
+void say_unscored_experiments(bool timecourses);
+
 // Start-up evaluation: "Running simulation...", load sdata0/<file0>, take its
 // concentrations as the initial ones, apply the ties, evaluate, save sdata0/0.
 void startup_evaluation();
@@ -25,5 +45,6 @@ void startup_evaluation();
 // Task 0: choose another parameter-set file and evaluate it as at start-up.
 void change_parameter_file();
 
-// Task 1: evaluate the current set with full output.
+// Task 1: evaluate the current set with full output, its time-course files
+// numbered 0 (whatever number task 5 reached).
 void timecourse_task();

@@ -238,7 +238,7 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
     const int steps = static_cast<int>(whole) + (rest >= shortest_step ? 1 : 0);
     for (int j = 1; j <= steps; j++) {
         const bool last = j > whole;
-        failed = intervalsolver(last ? rest : 1.0);
+        solver_call_ended(intervalsolver(last ? rest : 1.0), start + (j - 1), failed);
         // The solver's right-hand side left the views on its scratch copy.
         setiso(yy);
 

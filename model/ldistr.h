@@ -177,10 +177,10 @@ public:
 private:
     void scalecompartments(double* dydt);
 
-    // One sampling interval of the experiment driver: advance yy by length
-    // seconds. failed takes the result of the interval's last solver call and
-    // keeps its value when the interval makes none.
-    void plaininterval(double length, int& failed);
+    // One sampling interval of the experiment driver, beginning at model time
+    // start: advance yy by length seconds. A failed solver call sets failed
+    // (solver_call_ended), which then stays set for the rest of the run.
+    void plaininterval(double start, double length, int& failed);
     // The same with the time-course files and the report texts.
     void timecourseinterval(int exper, int it, double length, int& failed);
 };

@@ -20,6 +20,7 @@ double rhs_deriv[N$];
 }  // namespace
 
 long model_evaluations = 0;
+double solver_stopped_at = 0;
 
 void model$(int const&, double const&, double const* y, double* ydot)
 {
@@ -51,6 +52,7 @@ int Ldistr::solverdlsodes(double tout)
     int ipar = 0;
     dlsodes_(model$, &neq, yy, &t, &tout, &itol, &rtol, &atol, &itask, &istate, &iopt, rwork, &lrw, iwork, &liw,
              reinterpret_cast<int*>(rwork), jaco, &mf, &rpar, &ipar);
+    solver_stopped_at = t;
     return istate < 0 ? 1 : 0;
 }
 

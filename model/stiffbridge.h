@@ -22,6 +22,10 @@ void odrv_(int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* 
 // the benchmarks; nothing in the model reads it).
 extern long model_evaluations;
 
+// Where the latest solver call stopped, in seconds from its start: the time it
+// was asked to reach, or, when it failed, the last time DLSODES reached.
+extern double solver_stopped_at;
+
 // Right-hand side handed to DLSODES: evaluates horse.distrkinetic on a copy of y.
 void model$(int const& neq, double const& t, double const* y, double* ydot);
 // The copy of the state that the latest evaluation of model$ worked on.

@@ -39,7 +39,8 @@ int (*const realsolver)(double) = intervalsolver;
 // per second, so the glucose scored at a sampling time tells how long the state
 // was integrated. Like the real right-hand side it leaves the species views on
 // a scratch vector (full of garbage). Each call records its length and answers
-// with the next scripted result (0 once the script is used up).
+// with the next scripted result (0 once the script is used up); a call that
+// fails says that it stopped a quarter of the way.
 struct Recorder {
     static std::vector<double> lengths;
     static std::vector<double> amp;  // AMP at the start of each call
@@ -63,7 +64,9 @@ struct Recorder {
             volatile double x = 0;
             while (static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC < burn) x = x + 1;
         }
-        return n < script.size() ? script[n] : 0;
+        const int result = n < script.size() ? script[n] : 0;
+        solver_stopped_at = result == 1 ? seconds / 4 : seconds;
+        return result;
     }
     static void reset()
     {
@@ -171,11 +174,49 @@ TEST_F(Driver, FailedLastCallFailsTheRun)
     EXPECT_EQ(horse.xigl[1], 0.0);  // its criterion was computed all the same
 }
 
-TEST_F(Driver, FailedEarlierCallIsForgivenByLaterSuccess)
+// A failed call leaves the state where the solver stopped, so every interval
+// after it is scored at a model time that is not its own: whichever call
+// failed, the run scores the penalty, and the first failure tells where the
+// solver stopped, in model time since the start of the experiment.
+TEST_F(Driver, AnyFailedCallFailsTheRunAndTheFirstTellsWhereItStopped)
 {
-    times({0, 60, 120}, {0, 0, 2});
-    Recorder::script = {1, 0};
-    EXPECT_EQ(horse.integrbs(1), 4.0);
+    struct Case {
+        const char* what;
+        std::vector<int> script;
+        double result;
+        double stopped_at;  // when failed
+    } cases[] = {
+        {"the first of three intervals fails", {1, 0, 0}, failed, 15},
+        {"the last one fails", {0, 0, 1}, failed, 120 + 15},
+        {"the second and third fail", {0, 1, 1}, failed, 60 + 15},
+        {"none fails", {}, 4.0, 0},
+        {"the first fails, after a run without failure", {1}, failed, 15},
+        {"none fails, after a failed run", {0}, 4.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder::reset();
+        Recorder::script = c.script;
+        for (int i = 0; i < numx; i++) xx[i] = 1.0;
+        times({0, 60, 120, 180}, {0, 0, 0, 2});
+        EXPECT_EQ(horse.integrbs(1), c.result);
+        // The loop goes on after a failure, and scores every interval.
+        EXPECT_EQ(Recorder::lengths, std::vector<double>({60, 60, 60}));
+        EXPECT_EQ(horse.xigl[2], 4.0);
+        EXPECT_EQ(run_failure.failed, c.result == failed);
+        if (c.result == failed) {
+            EXPECT_EQ(run_failure.stopped_at, c.stopped_at);
+        }
+    }
+    // A run without sampling interval has no failure either.
+    Recorder::reset();
+    Recorder::script = {1};
+    times({0, 60});
+    horse.integrbs(1);
+    ASSERT_TRUE(run_failure.failed);
+    times({0});
+    horse.integrbs(1);
+    EXPECT_FALSE(run_failure.failed);
 }
 
 TEST_F(Driver, ZeroLengthIntervalMakesNoSolverCall)
@@ -329,15 +370,88 @@ TEST_F(Objective, UnreadableDataFileCountsAsAFailedExperiment)
 
 TEST_F(Objective, FullOutputPrintsEveryExperimentWithItsTexts)
 {
-    // Without sampling times no interval rebuilds the texts.
+    experiment("ea1", 1);
+    experiment("ea2", 2);
+    experiment("eb", 3);
+    fulloutput = 1;
+    double xi = -1;
+    const std::string said = run(xi);
+    EXPECT_EQ(xi, 1.0 + 4.0 + 9.0);
+    // Each label, then the texts of its own run: A1's do not reach A2.
+    const std::size_t a1 = said.find("A1\nConc(t-e)"), a2 = said.find("A2\nConc(t-e)"), b = said.find("B\nConc(t-e)");
+    ASSERT_NE(a1, std::string::npos) << said;
+    ASSERT_NE(a2, std::string::npos) << said;
+    ASSERT_NE(b, std::string::npos) << said;
+    EXPECT_LT(a1, a2);
+    EXPECT_LT(a2, b);
+    EXPECT_EQ(said.find("FOC"), std::string::npos) << said;
+}
+
+TEST_F(Objective, FullOutputSaysAnExperimentWithoutSamplingTimeInsteadOfTextsNotItsOwn)
+{
+    // Without sampling times no interval rebuilds the texts: those held are
+    // not the experiment's.
     experiment("ea1", 0, false);
     experiment("eb", 0, false);
     fulloutput = 1;
     double xi = -1;
-    EXPECT_EQ(run(xi), "A1\nFOC\nFOL\n"
+    EXPECT_EQ(run(xi), "A1\nExperiment A1 has no sampling time after 0: it is not scored\n"
                        "Experimental data file edata/ea2 cannot be opened (No such file or directory)\nA2\n"
-                       "B\nFOCFOL\n");
+                       "B\nExperiment B has no sampling time after 0: it is not scored\n");
     EXPECT_EQ(xi, failed);
+}
+
+// What is said after an evaluation that the user asked for, with and
+// without full output: each experiment whose solver failed, with where it
+// stopped, and (without full output, which says it under the label) each
+// that has no sampling time after 0. Nothing for an experiment that was
+// scored, nor for one whose data file could not be read (its reader said so).
+TEST_F(Objective, EvaluationSaysEachExperimentThatIsNotScored)
+{
+    const std::string a1_failed =
+        "The solver failed in experiment A1 at 15 s of model time: its criterion is the penalty 9999999";
+    const std::string b_failed =
+        "The solver failed in experiment B at 15 s of model time: its criterion is the penalty 9999999";
+    const std::string a2_not_sampled = "Experiment A2 has no sampling time after 0: it is not scored\n";
+    const std::string past = ", and its time course holds values past the failure";
+    struct Case {
+        const char* what;
+        bool a2_sampled;
+        std::vector<int> script;  // the solver calls of the sampled experiments in order
+        bool timecourses;
+        double xi;
+        std::string says;
+    } cases[] = {
+        {"all scored", true, {}, false, 1.0 + 4.0 + 9.0, ""},
+        {"A1 fails", true, {1}, false, (failed + 4.0) + 9.0, a1_failed + "\n"},
+        {"A1 and B fail", true, {1, 0, 1}, false, (failed + 4.0) + failed, a1_failed + "\n" + b_failed + "\n"},
+        {"A2 not sampled", false, {}, false, 1.0 + 9.0, a2_not_sampled},
+        {"A2 not sampled, B fails", false, {0, 1}, false, 1.0 + failed, a2_not_sampled + b_failed + "\n"},
+        {"A1 fails, with full output", true, {1}, true, (failed + 4.0) + 9.0, a1_failed + past + "\n"},
+        {"A2 not sampled, with full output", false, {}, true, 1.0 + 9.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        experiment("ea1", 1);
+        experiment("ea2", 2, c.a2_sampled);
+        experiment("eb", 3);
+        Recorder::reset();
+        Recorder::script = c.script;
+        double xi = 0;
+        run(xi);
+        testing::internal::CaptureStdout();
+        say_unscored_experiments(c.timecourses);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.says);
+        EXPECT_EQ(xi, c.xi);
+    }
+    // An experiment whose data file is not read is not said again.
+    fs::remove(dir / "edata" / "ea2");
+    Recorder::reset();
+    double xi = 0;
+    run(xi);
+    testing::internal::CaptureStdout();
+    say_unscored_experiments(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(Objective, ProcessorTimeIsCountedInWholeSeconds)

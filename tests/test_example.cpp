@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -63,6 +64,51 @@ TEST_F(Example, StartUpAndTaskZeroEvaluateBothSets)
     for (const char* word : {"DLSODES", "MXSTEP", "ISTATE", "Experimental data file"})
         EXPECT_EQ(r.out.find(word), std::string::npos) << word << "\n" << r.out;
     EXPECT_TRUE(fs::exists(dir / "sdata0" / "0"));
+}
+
+// Every data file with the example's sampling times cut to a tenth, and
+// experiment A2 with a rate scale of 1e20, at which its solver fails a tiny
+// step after the start: start-up, task 0 and task 1 each say it after their
+// evaluation, task 1 beside the line that says where the results are.
+TEST_F(Example, EvaluationsSayTheExperimentWhoseSolverFailed)
+{
+    for (const char* name : {"ea1", "ea2", "eb"}) {
+        const fs::path p = dir / "edata" / name;
+        std::ifstream in(p);
+        std::ostringstream changed;
+        std::string line;
+        for (int n = 1; std::getline(in, line); n++) {
+            if (n == 1 && std::string(name) == "ea2") line = "1e20  dt";
+            if (n == 2) line = "0.05 0.1 0.2 -1";
+            changed << line << "\n";
+        }
+        in.close();
+        std::ofstream(p, std::ios::trunc) << changed.str();
+    }
+    fs::create_directories(dir / "output" / "kin");
+    const Outcome r = run_nerivo(dir, "1\n0\n1\n1\n6\n", 20 * 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    const std::string failed = "The solver failed in experiment A2 at ";
+    const std::string penalty = " s of model time: its criterion is the penalty 9999999";
+    const std::string after[] = {"\nFile saved: 0: xi=", "\nFile saved: 0: xi=",
+                                 ", and its time course holds values past the failure\nResults saved in: output/kin\n"};
+    std::size_t at = 0;
+    for (const std::string& next : after) {
+        SCOPED_TRACE(next);
+        at = r.out.find(failed, at);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        at += failed.size();
+        std::size_t length = 0;
+        const double stopped = std::stod(r.out.substr(at), &length);
+        EXPECT_GT(stopped, 0.0);
+        EXPECT_LT(stopped, 1e-6);
+        at += length;
+        EXPECT_EQ(r.out.compare(at, penalty.size() + next.size(), penalty + next), 0) << r.out.substr(at, 200);
+    }
+    EXPECT_EQ(r.out.find(failed, at), std::string::npos);
+    EXPECT_EQ(r.out.find("The solver failed in experiment A1"), std::string::npos);
+    EXPECT_EQ(r.out.find("The solver failed in experiment B"), std::string::npos);
 }
 
 TEST_F(Example, AnnealingFromTheWorseSetSavesABetterOne)

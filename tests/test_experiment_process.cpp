@@ -26,6 +26,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -67,6 +68,8 @@ std::string content(const fs::path& p)
 struct Left {
     std::string result, out, state, concentrations, rates, scaledrates, initialderivatives, lastevaluated;
     std::string model, mechanisms, scales, flag, texts;
+    std::string stopped;   // where the latest solver call stopped
+    std::string outcomes;  // of the experiments, as said after an evaluation
     long evaluations = 0;  // right-hand-side evaluations counted
     std::map<std::string, std::string> files;
 };
@@ -86,6 +89,8 @@ void compare(const Left& a, const Left& b)
     EXPECT_TRUE(a.scales == b.scales) << "dt, Vi, Vm, cellmil";
     EXPECT_EQ(a.flag, b.flag);
     EXPECT_EQ(a.texts, b.texts);
+    EXPECT_TRUE(a.stopped == b.stopped) << "where the latest solver call stopped";
+    EXPECT_EQ(a.outcomes, b.outcomes);
     EXPECT_EQ(a.evaluations, b.evaluations) << "right-hand-side evaluations";
     ASSERT_EQ(a.files.size(), b.files.size());
     for (const auto& [name, text] : a.files) {
@@ -170,6 +175,12 @@ public:
         l.scales = bytes(dt) + bytes(Vi) + bytes(Vm) + bytes(cellmil);
         l.flag = std::to_string(conditionflag);
         l.texts = foc + "|" + fol;
+        l.stopped = bytes(solver_stopped_at);
+        for (const ExperimentOutcome& o : experiment_outcomes) {
+            char text[80];
+            std::snprintf(text, sizeof text, "%d %d %d %a; ", o.read, o.sampled, o.solver.failed, o.solver.stopped_at);
+            l.outcomes += text;
+        }
         for (const auto& f : fs::directory_iterator("output/kin")) l.files[f.path().filename()] = content(f.path());
         return l;
     }
@@ -245,6 +256,51 @@ TEST_F(ExampleProcesses, SolverMessagesAppearWhereTheSequentialRunPrintsThem)
     std::size_t messages = 0;
     for (std::size_t at = 0; (at = here.out.find("DLSODES", at)) != std::string::npos; at++) messages++;
     EXPECT_GE(messages, 18u) << here.out;
+}
+
+// A rate scale of 1e20 in A2 makes its solver fail a tiny step after the
+// start of the experiment, in its process: the replay leaves where the solver
+// stopped and says the failure as the run here does, with and without full
+// output.
+TEST_F(ExampleProcesses, SolverFailureOfAnExperimentInItsProcessIsSaidAsHere)
+{
+    sample_at(short_times);
+    {
+        std::istringstream text(content("edata/ea2"));
+        std::ostringstream changed;
+        std::string line;
+        for (int n = 1; std::getline(text, line); n++) changed << (n == 1 ? "1e20  dt" : line) << "\n";
+        std::ofstream("edata/ea2", std::ios::trunc) << changed.str();
+    }
+    const auto evaluation = [] {
+        const double xi = solve();
+        say_unscored_experiments(fulloutput == 1);
+        return xi;
+    };
+    for (int full : {0, 1}) {
+        SCOPED_TRACE(full);
+        fulloutput = full;
+        sequential(true);
+        const Left here = run(evaluation);
+        sequential(false);
+        const long replayed = replayed_calls, departed = departed_calls;
+        compare(here, run(evaluation));
+        EXPECT_EQ(departed_calls, departed);
+        EXPECT_GT(replayed_calls - replayed, 0);
+
+        ASSERT_TRUE(experiment_outcomes[1].solver.failed);
+        EXPECT_FALSE(experiment_outcomes[0].solver.failed);
+        EXPECT_FALSE(experiment_outcomes[2].solver.failed);
+        const double at = experiment_outcomes[1].solver.stopped_at;
+        EXPECT_GT(at, 0.0);
+        EXPECT_LT(at, 1e-6);
+        std::ostringstream says;
+        says << "The solver failed in experiment A2 at " << at
+             << " s of model time: its criterion is the penalty 9999999";
+        EXPECT_NE(here.out.find(says.str()), std::string::npos) << here.out;
+        EXPECT_EQ(here.out.find("The solver failed in experiment A1"), std::string::npos);
+        EXPECT_EQ(here.out.find("The solver failed in experiment B"), std::string::npos);
+    }
 }
 
 #ifndef NERIVO_SANITIZED

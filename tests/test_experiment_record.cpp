@@ -48,7 +48,8 @@ std::vector<Written> calls()
     std::vector<Written> w;
     for (int c = 0; c < 4; c++) {
         Written x;
-        x.call = {1.0 + c, c == 2 ? 1 : 0, 2000L + c, 10L * c, 10L * c + 5};
+        // The third call fails, short of its length.
+        x.call = {1.0 + c, c == 2 ? 1 : 0, c == 2 ? 0.7 : 1.0 + c, 2000L + c, 10L * c, 10L * c + 5};
         x.after = state(c, 2);
         x.evaluated = state(c, 3);
         x.before = (c == 1 || c == 3) ? w.back().after : state(c, 1);
@@ -96,6 +97,7 @@ TEST_F(Record, WhatIsWrittenIsReadBackToTheBit)
         ASSERT_TRUE(r.next());
         EXPECT_EQ(std::memcmp(&r.call().seconds, &x.call.seconds, sizeof(double)), 0);
         EXPECT_EQ(r.call().result, x.call.result);
+        EXPECT_EQ(std::memcmp(&r.call().stopped, &x.call.stopped, sizeof(double)), 0);
         EXPECT_EQ(r.call().evaluations, x.call.evaluations);
         EXPECT_EQ(r.call().output_begin, x.call.output_begin);
         EXPECT_EQ(r.call().output_end, x.call.output_end);
@@ -161,7 +163,7 @@ TEST_F(Record, CallWhoseBytesChangedEndsTheReading)
     // A bit of the third call's reached state: it is the third call from the
     // end of the record, before the fourth call and the mark.
     const std::size_t state = sizeof(double) * N$;
-    const off_t at = static_cast<off_t>(size_of(fd) - 24 - (2 * state + 64) - 2 * state + 100);
+    const off_t at = static_cast<off_t>(size_of(fd) - 24 - (2 * state + 72) - 2 * state + 100);
     unsigned char byte = 0;
     ASSERT_EQ(pread(fd, &byte, 1, at), 1);
     byte ^= 1;

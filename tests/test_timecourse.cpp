@@ -13,6 +13,7 @@
 #include "runstate.h"
 #include "scales.h"
 #include "state.h"
+#include "stiffbridge.h"
 #include "tasks.h"
 #include "timecourse.h"
 
@@ -444,18 +445,29 @@ TEST_F(TimeCourse, ExperimentNotWrittenInFullLeavesTheFilesOfTheRunBefore)
     }
 }
 
-TEST_F(TimeCourse, OnlyTheLastStepDecidesFailure)
+// Every step stops a quarter of a second after its start when it fails.
+void stops_a_quarter_in() { solver_stopped_at = 0.25; }
+
+TEST_F(TimeCourse, AnyFailedStepFailsTheRunAndTheFirstTellsWhereItStopped)
 {
     struct Case {
         std::vector<int> script;
         double result;
+        double stopped_at;  // model time of the first failure
     };
-    for (const Case& c : {Case{{0, 0, 0, 1}, failed}, Case{{1, 1, 1, 0}, 0.0}, Case{{0, 1, 0, 0}, 0.0}}) {
+    Stepper::during = stops_a_quarter_in;
+    // Steps of 1, 0.5, 1 and 0.5 s, beginning at 0, 1, 1.5 and 2.5 s.
+    for (const Case& c : {Case{{0, 0, 0, 1}, failed, 2.75}, Case{{1, 1, 1, 0}, failed, 0.25},
+                          Case{{0, 1, 0, 0}, failed, 1.25}, Case{{0, 0, 1, 0}, failed, 1.75}, Case{{}, 0.0, 0}}) {
         Stepper::lengths.clear();
         Stepper::script = c.script;
-        times({0, 1.5, 3});  // steps of 1, 0.5, 1 and 0.5 s
+        times({0, 1.5, 3});
         EXPECT_EQ(run(1), c.result);
         EXPECT_EQ(Stepper::lengths.size(), 4u);
+        EXPECT_EQ(run_failure.failed, c.result == failed);
+        if (run_failure.failed) {
+            EXPECT_EQ(run_failure.stopped_at, c.stopped_at);
+        }
     }
 }
 
@@ -621,6 +633,60 @@ INSTANTIATE_TEST_SUITE_P(Tasks, TimeCourseTask, testing::ValuesIn(task_cases()),
                          [](const testing::TestParamInfo<TaskCase>& p) {
                              return test_name(std::string(p.param.task.name) + " " + p.param.spoil.what);
                          });
+
+// Tasks 1 and 5 say, after each evaluation, each experiment whose solver
+// failed: where it stopped, that its criterion is the penalty and that its
+// time course holds values past the failure. In task 1 the line comes right
+// before the line that says where the results are.
+TEST_F(TaskDir, TimeCourseTasksSayEachExperimentWhoseSolverFailed)
+{
+    const std::string says = "The solver failed in experiment A2 at 1.25 s of model time: its criterion is the "
+                             "penalty 9999999, and its time course holds values past the failure\n";
+    struct Case {
+        const char* name;
+        void (*run)();
+        const char* input;
+    } cases[] = {{"task 1", timecourse_task, ""}, {"task 5", identimecourse_task, "68\n"}};
+    Stepper::during = stops_a_quarter_in;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three steps of 1 s an experiment: the second of A2 fails, in the
+        // first evaluation only.
+        Stepper::lengths.clear();
+        Stepper::script = {0, 0, 0, 0, 1, 0};
+        answers.str(c.input);
+        answers.clear();
+        testing::internal::CaptureStdout();
+        c.run();
+        const std::string said = testing::internal::GetCapturedStdout();
+        const std::size_t at = said.find(says);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(says, at + 1), std::string::npos) << said;
+        EXPECT_EQ(said.find("The solver failed"), at) << said;
+        // After the evaluation's last experiment.
+        EXPECT_LT(said.find("\nB\n"), at) << said;
+        if (c.run == timecourse_task) {
+            EXPECT_EQ(said.substr(at + says.size()), "Results saved in: output/kin\n") << said;
+        } else {
+            EXPECT_GT(said.rfind("\nB\n"), at) << "said after the first evaluation:\n" << said;
+        }
+    }
+}
+
+// Task 1 after task 5 writes its own files, numbered 0: task 5's stay.
+TEST_F(TaskDir, TaskOneNumbersItsFilesZeroAfterTaskFive)
+{
+    answers.str("68\n");
+    testing::internal::CaptureStdout();
+    identimecourse_task();
+    ASSERT_EQ(numb, 2);
+    timecourse_task();
+    const std::string said = testing::internal::GetCapturedStdout();
+    for (const char* label : labels)
+        for (int n = 0; n <= 2; n++)
+            for (const char* kind : {"kin", "kinf", "label"})
+                EXPECT_TRUE(fs::is_regular_file(file(kind, label, n))) << file(kind, label, n) << "\n" << said;
+}
 
 std::string content(const fs::path& path)
 {
