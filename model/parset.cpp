@@ -352,8 +352,8 @@ int Fit::write(long time, int& filenum, double xi, double, bool newfile) const
 
     // The set is written whole under a temporary name and then put in place,
     // so that a set file always holds a complete set: the one before or this
-    // one. A new set takes the first free number in a way that fails when
-    // another run has taken that number meanwhile: the next one is tried.
+    // one. A new set takes the first free number in a way that no other run
+    // can take at the same time, and is never visible empty or in part.
     int number = filenum;
     const std::string dir = "sdata" + std::to_string(newfile ? inputfactor : 0) + "/";
     const std::string path = dir + std::to_string(number);
