@@ -9,6 +9,7 @@
 
 #include "concentrations.h"
 #include "console.h"
+#include "fluxes.h"
 #include "inputfile.h"
 #include "objective.h"
 #include "outputfile.h"
@@ -82,17 +83,18 @@ struct Trial {
 
     bool chosen(int d) const { return std::find(positions.begin(), positions.end(), d) != positions.end(); }
 
-    // Changes count distinct positions of the nfit fitted ones, never position
-    // keep, each by a factor between 1 - step/2 and 1 + step/2. The caller
-    // makes sure count positions other than keep exist.
-    void perturb(double step, int count, int nfit, int keep)
+    // Changes count distinct positions of the nfit fitted ones, never one
+    // that is kept (kept[d] true), each by a factor between 1 - step/2 and
+    // 1 + step/2. The caller makes sure count positions that are not kept
+    // exist.
+    void perturb(double step, int count, int nfit, const std::vector<bool>& kept)
     {
         positions.clear();
         changed.clear();
         for (int c = 0; c < count; c++) {
             int d;
             do d = std::rand() % nfit + 1;
-            while (d == keep || chosen(d));
+            while (kept[d] || chosen(d));
             positions.push_back(d);
             const int i = Parray::par[d];
             changed.emplace_back(i, Problem.nv[i]);
@@ -109,9 +111,32 @@ struct Trial {
     }
 };
 
-void print_fitted_names(int nfit)
+// The positions 1 .. nfit of the fitted list whose parameter a tie sets: a
+// change to it would be overwritten by the tie before the evaluation.
+std::vector<bool> tied_positions(int nfit)
 {
-    for (int k = 1; k <= nfit; k++) std::cout << shown_name(k) << std::endl;
+    std::vector<bool> tied(static_cast<std::size_t>(nfit) + 1, false);
+    for (int k = 1; k <= nfit; k++) tied[k] = tie_source(Parray::par[k]) >= 0;
+    return tied;
+}
+
+// Names each fitted parameter that a tie sets; what follows the colon says
+// what is not done with it.
+void say_tied(const std::vector<bool>& tied, const char* notdone)
+{
+    for (std::size_t k = 1; k < tied.size(); k++)
+        if (tied[k])
+            std::cout << shown_name(static_cast<int>(k)) << " is in the fitted list, but its tie sets it from "
+                      << printable(Parray::namepar[tie_source(Parray::par[k])]) << ": " << notdone << std::endl;
+}
+
+int untied_count(const std::vector<bool>& tied) { return static_cast<int>(std::count(tied.begin() + 1, tied.end(), false)); }
+
+// The names of the fitted parameters that no tie sets.
+void print_fitted_names(const std::vector<bool>& tied)
+{
+    for (std::size_t k = 1; k < tied.size(); k++)
+        if (!tied[k]) std::cout << shown_name(static_cast<int>(k)) << std::endl;
 }
 
 // Asks for a position of the fitted list until a whole number is typed.
@@ -163,6 +188,7 @@ std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/"
 // value (-1, with a warning, when a concentration ran away).
 struct Scored {
     double raw, value, temperature, crit;
+    bool runaway;
 };
 Scored score_trial(double current, double elapsed, double timelimit, double T0, double Tend, double& seconds);
 
@@ -184,6 +210,8 @@ int checkcon(double limit)
 {
     for (int i = 0; i < numx; i++)
         if (xx[i] > limit) return 1;
+    for (const double largest : largest_final_concentration)
+        if (largest > limit) return 1;
     return 0;
 }
 
@@ -203,7 +231,8 @@ Scored score_trial(double current, double elapsed, double timelimit, double T0, 
     r.raw = evaluate(seconds);
     r.value = RoundToSignificantDigits(r.raw, 4);
     r.crit = acceptance_crit(current, r.value, r.temperature);
-    if (checkcon(concentration_limit)) {
+    r.runaway = checkcon(concentration_limit) == 1;
+    if (r.runaway) {
         std::cout << "Warning concentration greater than 50" << std::endl;
         r.crit = -1;
     }
@@ -225,13 +254,20 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         std::cout << "No parameter of the set is marked as fitted: there is nothing to fit" << std::endl;
         return;
     }
+    const std::vector<bool> tied = tied_positions(nfit);
+    say_tied(tied, "it is not fitted");
+    const int nfree = untied_count(tied);
+    if (nfree == 0) {
+        std::cout << "Every fitted parameter is set by a tie: there is nothing to fit" << std::endl;
+        return;
+    }
     if (nchange < 1) {
         std::cout << "A trial that changes " << nchange << " parameters changes nothing: no fitting is run"
                   << std::endl;
         return;
     }
     bool anynonzero = false;
-    for (int k = 1; k <= nfit; k++) anynonzero = anynonzero || Problem.nv[Parray::par[k]] != 0;
+    for (int k = 1; k <= nfit; k++) anynonzero = anynonzero || (!tied[k] && Problem.nv[Parray::par[k]] != 0);
     if (!anynonzero) {
         // A change multiplies the value, so such a set could never change and
         // the trials would be accepted for ever.
@@ -245,7 +281,7 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
     int lastsaved = file0;
 
     std::cout << "parameters being fitted:" << std::endl;
-    print_fitted_names(nfit);
+    print_fitted_names(tied);
     std::cout << std::endl << "Annealing" << std::endl;
     double elapsed = 1.0;
 
@@ -254,14 +290,29 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
         return;
     }
-    const int count = std::min(nchange, nfit);
+    const int count = std::min(nchange, nfree);
     if (count < nchange)
-        std::cout << "Only " << nfit << " parameters are fitted: every trial changes all of them" << std::endl;
+        std::cout << "Only " << nfree << " parameters are fitted: every trial changes all of them" << std::endl;
+
+    // Saves the set in memory, the trial's, as the new best; false when it
+    // could not be saved (then the next better trial tries again).
+    const auto save_best = [&](double raw, double value) {
+        const int saved = Problem.write(tf, ifn, raw, 0, true);
+        if (saved < 0) return false;
+        lastsaved = saved;
+        best = value;
+        return true;
+    };
+    const auto say_trial = [](bool saved, double value) {
+        std::cout << (saved ? "Parameters saved" : "Parameters accepted") << " xi=" << value << " t= " << tf
+                  << std::endl;
+    };
 
     Trial trial;
     for (;;) {
-        trial.perturb(step, count, nfit, 0);
-        const auto [raw, value, temperature, crit] = score_trial(current, elapsed, timelimit, T0, Tend, seconds);
+        trial.perturb(step, count, nfit, tied);
+        const auto [raw, value, temperature, crit, runaway] =
+            score_trial(current, elapsed, timelimit, T0, Tend, seconds);
         std::cout << "lsf " << lastsaved << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
                   << " temp=" << temperature << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value
                   << std::endl;
@@ -276,21 +327,16 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         // or every experiment failing), does not beat it either.
         const bool overtime = elapsed >= timelimit;
         if ((!overtime || value < current) && trial_accepted(crit, trial.lastdraw)) {
-            std::cout << "Parameters saved xi=" << value << " t= " << tf << std::endl;
-            if (best > value) {
-                const int saved = Problem.write(tf, ifn, raw, 0, true);
-                // A set that could not be saved does not count as the best:
-                // the next better trial tries again.
-                if (saved >= 0) {
-                    lastsaved = saved;
-                    best = value;
-                }
-            }
+            // Only a trial that beats the best value is saved.
+            say_trial(best > value && save_best(raw, value), value);
             current = value;
             continue;
         }
+        // The trial that ends the run is not accepted, but a better set
+        // than the best one that it found is kept.
+        if (overtime && !runaway && best > value && save_best(raw, value)) say_trial(true, value);
         trial.restore();
-        if (elapsed >= timelimit) {
+        if (overtime) {
             std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
             return;
         }
@@ -314,23 +360,33 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     if (threshold > best) return Problem.write(tf, ifn, best, 0, true);
 
     const int nfit = fitted_count();
-    const int others = nfit - (k >= 1 && k <= nfit ? 1 : 0);
+    const std::vector<bool> tied = tied_positions(nfit);
+    std::vector<bool> kept = tied;
+    if (k >= 1 && k <= nfit) kept[k] = true;
+    const int others = untied_count(kept);
     if (others < 1) {
         std::cout << "no other fitted parameter to re-fit, the stepped set is saved as it is" << std::endl;
         return Problem.write(tf, ifn, best, 0, true);
     }
 
-    print_fitted_names(nfit);
+    print_fitted_names(tied);
     std::cout << std::endl << "Annealing" << std::endl;
     double elapsed = 1.0;
     double sincegain = 1.0;
     double gainref = best;
     const int count = std::max(0, std::min(nchange, others));
 
+    // The best set reached, saved when the re-fit ends: the stepped set, then
+    // every accepted trial that beats it, with its parameters, its fluxes and
+    // the fit value it is saved with.
+    std::vector<double> bestnv(Problem.nv, Problem.nv + nNV), bestflx(flx, flx + nflx);
+    double bestfit = best;
+
     Trial trial;
     for (;;) {
-        trial.perturb(step, count, nfit, k);
-        const auto [raw, value, temperature, crit] = score_trial(current, elapsed, timelimit, T0, Tend, seconds);
+        trial.perturb(step, count, nfit, kept);
+        const auto [raw, value, temperature, crit, runaway] =
+            score_trial(current, elapsed, timelimit, T0, Tend, seconds);
         std::cout << head << "time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600 << " "
                   << "soltime " << sincegain / 3600 << "/" << timelimit / 9000 << " temp=" << temperature
                   << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value << std::endl;
@@ -339,19 +395,25 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
 
         const bool accepted = trial_accepted(crit, trial.lastdraw);
         if (accepted) {
-            std::cout << "Parameters saved" << std::endl;
+            // Nothing is saved here: the re-fit saves its best set when it ends.
+            std::cout << "Parameters accepted" << std::endl;
             if (best > value) {
                 if (gainref - value > 0.2) {
                     sincegain = 0;
                     gainref = value;
                 }
                 best = value;
+                bestnv.assign(Problem.nv, Problem.nv + nNV);
+                bestflx.assign(flx, flx + nflx);
+                bestfit = raw;
             }
             current = value;
         }
-        // The set in memory is the last trial's, also when it was rejected.
-        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best)
-            return Problem.write(tf, ifn, raw, 0, true);
+        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best) {
+            std::copy(bestnv.begin(), bestnv.end(), Problem.nv);
+            std::copy(bestflx.begin(), bestflx.end(), flx);
+            return Problem.write(tf, ifn, bestfit, 0, true);
+        }
         if (!accepted) trial.restore();
     }
 }
@@ -374,6 +436,7 @@ void Analis::identifiability(double factor)
         std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
         return;
     }
+    say_tied(tied_positions(nfit), "it is not fitted and not scanned");
 
     std::cout << std::endl << "Identifiability study:" << std::endl;
     const double limit = get_chilimit();
@@ -382,24 +445,32 @@ void Analis::identifiability(double factor)
     int end = read_position("enter end parameter?");
     const bool any = limit_range(start, end, nfit);
 
+    // Every direction steps from the reference set with its ties applied, so
+    // the region is measured from that set's objective.
+    const std::string reference = set_path(1);
+    int extraint = 0;
+    double extrareal = 0;
+    const auto load_reference = [&]() {
+        Problem.read(extraint, extrareal, reference);
+        if (!readcomplete)
+            std::cout << std::endl
+                      << "The reference set " << reference << " cannot be loaded: the identifiability scan stops"
+                      << std::endl;
+        else
+            parameter_ratio();
+        return readcomplete;
+    };
+    if (!load_reference()) return;
     double seconds = 0;
     const double xistart = evaluate(seconds);
     const double threshold = limit + xistart;
-    const std::string reference = set_path(1);
     const int maxsteps = 97;
 
     for (int k = start; any && k <= end && Parray::par[k] >= 0; k++) {
+        if (tie_source(Parray::par[k]) >= 0) continue;  // said above
         std::cout << shown_name(k) << std::flush;
         for (const double e : {1.0, -1.0}) {
-            int extraint = 0;
-            double extrareal = 0;
-            Problem.read(extraint, extrareal, reference);
-            if (!readcomplete) {
-                std::cout << std::endl
-                          << "The reference set " << reference
-                          << " cannot be loaded: the identifiability scan stops" << std::endl;
-                return;
-            }
+            if (!load_reference()) return;
             if (k > fitted_count()) {
                 std::cout << std::endl
                           << "Position " << k << " is not in the fitted list of the reference set " << reference

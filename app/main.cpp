@@ -7,6 +7,7 @@
 #include "runstate.h"
 #include "state.h"
 #include "tasks.h"
+#include "ties.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -50,11 +51,15 @@ try {
             std::cout << "Invalid task" << std::endl;
             continue;
         }
-        // Tasks 1 to 5 work on the current set as stored in its file.
-        if (task >= 1 && task <= 5 && !load_parameter_file(file0)) {
-            std::cout << "Task " << task << " is not run: the current parameter-set file sdata0/" << file0
-                      << " cannot be loaded" << std::endl;
-            continue;
+        // Tasks 1 to 5 work on the current set as stored in its file, with its
+        // ties applied as at start-up (a set the program wrote holds them).
+        if (task >= 1 && task <= 5) {
+            if (!load_parameter_file(file0)) {
+                std::cout << "Task " << task << " is not run: the current parameter-set file sdata0/" << file0
+                          << " cannot be loaded" << std::endl;
+                continue;
+            }
+            parameter_ratio();
         }
         switch (task) {
         case 0: change_parameter_file(); break;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,18 @@ const Experiment experiments[3] = {{"edata/ea1", "A1", 0}, {"edata/ea2", "A2", 0
 
 const double failed = 9999999.0;
 
+// The largest of the concentrations xx; a NaN never counts.
+double largest_concentration()
+{
+    double largest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < numx; i++)
+        if (xx[i] > largest) largest = xx[i];
+    return largest;
+}
+
 }  // namespace
+
+double largest_final_concentration[3] = {};
 
 long experiments_run_here = 0;
 std::size_t peak_record_bytes = 0;
@@ -63,6 +75,7 @@ double experiment(int number)
         criterion = horse.integrbs(number);
         outcome.solver = run_failure;
     }
+    largest_final_concentration[number - 1] = read ? largest_concentration() : -std::numeric_limits<double>::infinity();
     if (fulloutput == 1) {
         std::cout << e.label << std::endl;
         if (outcome.read && !outcome.sampled) {

@@ -12,6 +12,11 @@
 extern long experiments_run_here;
 extern std::size_t peak_record_bytes;
 
+// The largest final concentration of each experiment A1, A2 and B of the
+// latest evaluation (minus infinity for one that did not run; a NaN never
+// counts): xx keeps only the last experiment's final state.
+extern double largest_final_concentration[3];
+
 // Sum of the fit criteria of experiments A1, A2 and B for Problem; sets tf.
 double solve();
 

@@ -6,6 +6,7 @@
 #include "analis.h"
 #include "concentrations.h"
 #include "fluxes.h"
+#include "objective.h"
 #include "parray.h"
 #include "runstate.h"
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,8 @@ protected:
             Parray::namex[j] = "x" + std::to_string(j);
             xx[j] = xinit1[j] = 0;
         }
+        // No experiment has run: the synthetic objective leaves only xx.
+        for (double& m : largest_final_concentration) m = -std::numeric_limits<double>::infinity();
         for (int j = 0; j < nflx; j++) {
             Parray::namef[j] = "f" + std::to_string(j);
             flx[j] = 0;

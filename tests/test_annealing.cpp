@@ -1,6 +1,9 @@
 // Simulated annealing of the fitted parameters: the acceptance rule, the
 // concentration guard, the draws of a trial, the time budget and the saved sets.
 #include "analyses_fixture.h"
+#include "objective.h"
+#include "run_program.h"
+#include "scratch_dir.h"
 #include "tasks.h"
 #include "ties.h"
 
@@ -65,6 +68,74 @@ TEST(Checkcon, StrictlyAboveTheLimit)
     for (int j = 0; j < numx; j++) xx[j] = 0;
 }
 
+TEST(Checkcon, TheLargestFinalConcentrationOfEachExperimentCounts)
+{
+    // xx holds only the last experiment's final state; the others are seen
+    // through their largest final concentration.
+    struct Case {
+        int experiment;  // 0, 1, 2: A1, A2, B
+        double largest;
+        int want;
+    } cases[] = {
+        {0, 50.000001, 1}, {1, 50.000001, 1}, {2, 50.000001, 1}, {1, 50.0, 0},
+        {1, inf, 1},       {0, std::nan(""), 0}, {2, -inf, 0},
+    };
+    for (const Case& c : cases) {
+        for (int j = 0; j < numx; j++) xx[j] = 10;
+        for (double& m : largest_final_concentration) m = 10;
+        largest_final_concentration[c.experiment] = c.largest;
+        EXPECT_EQ(checkcon(50), c.want) << "experiment " << c.experiment << ": " << c.largest;
+    }
+    for (double& m : largest_final_concentration) m = -inf;
+    for (int j = 0; j < numx; j++) xx[j] = 0;
+}
+
+// The guard on the example: a time-0 glucose of 60 mM in any one experiment
+// leaves a final concentration above 50 that the guard sees, whichever
+// experiment it is (B's final state is the one left in xx).
+TEST(Checkcon, RunawayInAnyExperimentOfTheExampleIsSeen)
+{
+#ifdef NERIVO_SANITIZED
+    GTEST_SKIP() << "whole evaluations of the example are left to the optimised build";
+#endif
+    struct Case {
+        const char* file;  // "" for the example as it is
+        const char* glucose;
+        int want;
+    } cases[] = {
+        {"", "", 0},
+        {"edata/ea1", "glucose 10 ", 1},
+        {"edata/ea2", "glucose 20 ", 1},
+        {"edata/eb", "glucose 10 ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.file ? c.file : "the example");
+        const ScratchDir scratch("checkcon", false);
+        ASSERT_TRUE(scratch.made());
+        fs::copy(NERIVO_EXAMPLES, scratch.path, fs::copy_options::recursive);
+        if (*c.file) {
+            const fs::path data = scratch.path / c.file;
+            std::string text = file_text(data.string());
+            const std::size_t at = text.find(c.glucose);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, std::string(c.glucose).size(), "glucose 60 ");
+            std::ofstream(data) << text;
+        }
+        const fs::path here = fs::current_path();
+        ASSERT_EQ(chdir(scratch.path.c_str()), 0);
+        std::ostringstream said;
+        std::streambuf* const out = std::cout.rdbuf(said.rdbuf());
+        Problem.read(itmp, tmp, "sdata0/1");
+        for (int i = 0; i < numx; i++) xinit1[i] = xx[i];
+        parameter_ratio();
+        solve();
+        std::cout.rdbuf(out);
+        ASSERT_EQ(chdir(here.c_str()), 0);
+        EXPECT_EQ(checkcon(50), c.want) << said.str();
+    }
+    for (double& m : largest_final_concentration) m = -inf;
+}
+
 // 1000 times the squared distance of three parameters from 1.
 double quadratic(const double* nv)
 {
@@ -115,15 +186,34 @@ protected:
         return true;
     }
 
-    // The progress lines of the trials, each with the line that follows it.
-    std::vector<std::pair<std::string, std::string>> trials() const
+    // What the console says of a trial: its progress line, the lines after
+    // it up to the next trial's, and what these say.
+    struct Said {
+        std::string line, after;
+        bool saved = false;     // "Parameters saved xi="
+        bool accepted = false;  // "Parameters accepted xi=", or saved by a trial that does not end the run
+        bool last = false;      // followed by the "bestresult" line
+    };
+    // The trials of the output from position from on.
+    std::vector<Said> trials(std::size_t from = 0) const
     {
-        std::vector<std::string> lines;
-        std::istringstream s(output());
-        for (std::string l; std::getline(s, l);) lines.push_back(l);
-        std::vector<std::pair<std::string, std::string>> t;
-        for (std::size_t i = 0; i < lines.size(); i++)
-            if (lines[i].rfind("lsf ", 0) == 0) t.emplace_back(lines[i], i + 1 < lines.size() ? lines[i + 1] : "");
+        std::vector<Said> t;
+        std::istringstream s(output().substr(from));
+        for (std::string l; std::getline(s, l);) {
+            if (l.rfind("lsf ", 0) == 0)
+                t.push_back({l, "", false, false, false});
+            else if (!t.empty())
+                t.back().after += l + "\n";
+        }
+        for (Said& x : t) {
+            const auto has = [&x](const char* w) {
+                std::size_t at = x.after.find(w);
+                return at == 0 || (at != std::string::npos && x.after[at - 1] == '\n');
+            };
+            x.saved = has("Parameters saved xi=");
+            x.last = has("bestresult: file ");
+            x.accepted = has("Parameters accepted xi=") || (x.saved && !x.last);
+        }
         return t;
     }
 };
@@ -250,31 +340,27 @@ TEST_F(Annealing, PastTheLimitOnlyABetterTrialIsAcceptedAndTheFirstOtherEndsTheR
             ADD_FAILURE() << "the run went on past its limit";
             continue;
         }
-        std::vector<std::string> lines;
-        std::istringstream said(output().substr(from));
-        for (std::string l; std::getline(said, l);) lines.push_back(l);
+        const auto said = trials(from);
         double current = RoundToSignificantDigits(returned.at(0), 4);
         int trial = 0, overtime = 0;
         bool worse_accepted = false;
-        for (std::size_t i = 0; i < lines.size(); i++) {
-            if (lines[i].rfind("lsf ", 0) != 0) continue;
+        for (const Said& t : said) {
             trial++;
             ASSERT_LT(static_cast<std::size_t>(trial), returned.size());
             const double value = RoundToSignificantDigits(returned[trial], 4);
-            const bool accepted = i + 1 < lines.size() && lines[i + 1].rfind("Parameters saved", 0) == 0;
             // The elapsed time after trial n is 1 + n evaluations.
             if (1.0 + trial * c.seconds >= c.limit) {
                 overtime++;
-                if (accepted) {
+                if (t.accepted) {
                     EXPECT_LT(value, current) << "trial " << trial << " past the limit accepted a set that is not better";
                 } else {
-                    EXPECT_EQ(i + 2, lines.size()) << "the run goes on after trial " << trial;
-                    EXPECT_EQ(lines.at(i + 1).rfind("bestresult: file ", 0), 0u);
+                    EXPECT_EQ(static_cast<std::size_t>(trial), said.size()) << "the run goes on after trial " << trial;
+                    EXPECT_TRUE(t.last) << t.after;
                 }
-            } else if (accepted && value > current) {
+            } else if (t.accepted && value > current) {
                 worse_accepted = true;
             }
-            if (accepted) current = value;
+            if (t.accepted) current = value;
         }
         EXPECT_EQ(trial + 1, evaluations);
         EXPECT_GE(overtime, 1);
@@ -367,14 +453,14 @@ TEST_F(Annealing, NegativeLimitEndsAtTheFirstRejectedTrial)
     const auto t = trials();
     ASSERT_FALSE(t.empty());
     int rejected = 0;
-    for (const auto& [line, next] : t) {
-        const std::size_t at = line.find(" temp=");
-        ASSERT_NE(at, std::string::npos) << line;
-        EXPECT_GT(std::stod(line.substr(at + 6)), 1.0) << line;
-        if (next.rfind("Parameters saved", 0) != 0) rejected++;
+    for (const Said& x : t) {
+        const std::size_t at = x.line.find(" temp=");
+        ASSERT_NE(at, std::string::npos) << x.line;
+        EXPECT_GT(std::stod(x.line.substr(at + 6)), 1.0) << x.line;
+        if (!x.accepted) rejected++;
     }
     EXPECT_EQ(rejected, 1);
-    EXPECT_EQ(t.back().second.rfind("bestresult: file ", 0), 0u) << t.back().second;
+    EXPECT_TRUE(t.back().last) << t.back().after;
 }
 
 TEST_F(Annealing, FirstTrialFollowsTheDrawsAndRejectionRestores)
@@ -426,13 +512,13 @@ TEST_F(Annealing, RunawayConcentrationIsNeverAccepted)
     xx[7] = 0;
     const auto t = trials();
     ASSERT_EQ(t.size(), 2u);
-    for (const auto& [line, next] : t) EXPECT_NE(line.find(" crit=-1 "), std::string::npos) << line;
+    for (const Said& x : t) EXPECT_NE(x.line.find(" crit=-1 "), std::string::npos) << x.line;
     std::size_t warnings = 0;
     for (std::size_t at = 0; (at = output().find("Warning concentration greater than 50\n", at)) != std::string::npos;
          at++)
         warnings++;
     EXPECT_EQ(warnings, 2u);
-    EXPECT_EQ(output().find("Parameters saved"), std::string::npos);
+    EXPECT_EQ(output().find("Parameters "), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
 }
 
@@ -487,6 +573,162 @@ TEST_F(Annealing, TaskTwoAsksForHoursUntilANumberIsTyped)
     // 0 hours: the start value is reported, no trial is run.
     EXPECT_EQ(evaluations, 1);
     EXPECT_NE(output().find("bestresult: file 1,Xi=120\n"), std::string::npos);
+}
+
+TEST_F(Annealing, OnlyASavedSetIsSaidToBeSavedAndTheOtherAcceptedOnesAreSaidAccepted)
+{
+    // Up and down around 100: some accepted trials beat the best, others not.
+    model = noisy;
+    returned.clear();
+    std::srand(31);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 300.0, 1);
+    int file = 0;
+    double best = 0;
+    ASSERT_TRUE(best_result(file, best)) << output();
+    int saved = 0, accepted = 0;
+    for (const Said& t : trials()) {
+        const bool filed = t.after.find("File saved: ") != std::string::npos;
+        EXPECT_EQ(t.saved, filed) << t.line << "\n" << t.after;
+        saved += t.saved;
+        accepted += t.after.find("Parameters accepted xi=") != std::string::npos;
+        EXPECT_FALSE(t.saved && t.after.find("Parameters accepted") != std::string::npos) << t.after;
+    }
+    EXPECT_GT(accepted, 0) << output();
+    // One line for each set on disk beyond the start set, and no more.
+    EXPECT_EQ(saved, file - 1);
+    EXPECT_TRUE(std::filesystem::exists("sdata0/" + std::to_string(file)));
+    EXPECT_FALSE(std::filesystem::exists("sdata0/" + std::to_string(file + 1)));
+}
+
+// The trial that ends the run, past the time limit: the start gives 1000, the
+// first trial 2000 (rejected), the second 500 (accepted and saved, and past
+// the limit), the third the value of the case at a negative temperature, so
+// that it is not accepted.
+double last_trial_value = 0;
+bool last_trial_runaway = false;
+double ends_with_the_case(const double*)
+{
+    const double values[] = {1000, 2000, 500};
+    xx[7] = evaluations == 4 && last_trial_runaway ? 60 : 0;
+    return evaluations <= 3 ? values[evaluations - 1] : evaluations == 4 ? last_trial_value : 7e7;
+}
+
+TEST_F(Annealing, TheTrialThatEndsTheRunIsSavedWhenItBeatsTheBest)
+{
+    struct Case {
+        const char* what;
+        double value;
+        bool runaway;
+        int bestfile;
+        double bestvalue;
+    } cases[] = {
+        {"better than the best", 400, false, 3, 400},
+        {"as good as the best", 500, false, 2, 500},
+        {"worse than the best", 600, false, 2, 500},
+        {"better, but a concentration ran away", 400, true, 2, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 2; std::filesystem::remove("sdata0/" + std::to_string(n)); n++) {
+        }
+        ifn = 1;
+        for (int i : {1, 2, 3}) Problem.nv[i] = 1.2;
+        model = ends_with_the_case;
+        last_trial_value = c.value;
+        last_trial_runaway = c.runaway;
+        evaluations = 0;
+        const std::size_t from = output().size();
+        std::srand(3);
+        Analis().annealing(0.04, 1.0, 0.0, 10, 2.5, 1);
+        xx[7] = 0;
+        const std::string said = output().substr(from);
+        const auto t = trials(from);
+        ASSERT_EQ(t.size(), 3u) << said;
+        EXPECT_TRUE(t[1].saved) << said;
+        EXPECT_TRUE(t[2].last) << said;
+        EXPECT_FALSE(t[2].accepted) << said;
+        EXPECT_EQ(t[2].saved, c.bestfile == 3) << said;
+        std::ostringstream best;
+        best << "bestresult: file " << c.bestfile << ",Xi=" << c.bestvalue << "\n";
+        EXPECT_NE(said.find(best.str()), std::string::npos) << said;
+        EXPECT_EQ(std::filesystem::exists("sdata0/3"), c.bestfile == 3);
+        int extraint = 0;
+        double extrareal = 0;
+        if (c.bestfile == 3) {
+            EXPECT_EQ(Problem.read(extraint, extrareal, "sdata0/3"), 400);
+            // It holds the trial's parameters, not those of before it.
+            EXPECT_FALSE(Problem.nv[1] == 1.2 && Problem.nv[2] == 1.2 && Problem.nv[3] == 1.2);
+        }
+    }
+}
+
+// Records the fitted parameters 1 and 2 at every evaluation; every trial is
+// worse, so that the chain stays at its start and each trial changes that.
+std::vector<std::pair<double, double>> trial_values;
+double worse_and_recorded(const double* nv)
+{
+    trial_values.emplace_back(nv[1], nv[2]);
+    return 1000.0 * evaluations;
+}
+
+TEST_F(Annealing, AFittedParameterThatATieSetsIsSaidAndNeverChanged)
+{
+    // citly_v is set from acoacar_v by its tie: a change to it would be undone.
+    Parray::namepar[citly_v] = "citly_v";
+    Parray::namepar[acoacar_v] = "acoacar_v";
+    set_fitted({1, citly_v, 2});
+    parameter_ratio();
+    model = worse_and_recorded;
+    trial_values.clear();
+    std::srand(8);
+    // One change per trial, twenty trials, all rejected.
+    Analis().annealing(0.04, 1.0, 0.0, 1, 21.0, 1);
+    EXPECT_NE(output().find("citly_v is in the fitted list, but its tie sets it from acoacar_v: it is not fitted\n"
+                            "parameters being fitted:\np1\np2\n\nAnnealing\n"),
+              std::string::npos)
+        << output();
+    ASSERT_EQ(trial_values.size(), 21u);
+    // Every trial changes one of the two parameters it may change.
+    for (std::size_t n = 1; n < trial_values.size(); n++)
+        EXPECT_TRUE(trial_values[n].first != 1.2 || trial_values[n].second != 1.2) << "trial " << n;
+}
+
+TEST_F(Annealing, EveryFittedParameterSetByATieLeavesNothingToFit)
+{
+    set_fitted({citly_v, fasyn_v});
+    Analis().annealing(0.04, 1.0, 0.0, 10, 3600.0, 1);
+    EXPECT_NE(output().find("Every fitted parameter is set by a tie: there is nothing to fit"), std::string::npos)
+        << output();
+    EXPECT_EQ(evaluations, 0);
+}
+
+// Tasks 1 to 5 work on the current set with its ties applied, as start-up
+// does: from a set whose acoacar_v has been changed by hand (its dependents
+// are stale), the fitting starts from the objective that start-up shows.
+TEST(CurrentSet, TheFittingStartsFromTheSetWithItsTiesAsStartUpEvaluatesIt)
+{
+#ifdef NERIVO_SANITIZED
+    GTEST_SKIP() << "whole evaluations of the example are left to the optimised build";
+#endif
+    const ScratchDir scratch("tied-reload", false);
+    ASSERT_TRUE(scratch.made());
+    fs::copy(NERIVO_EXAMPLES, scratch.path, fs::copy_options::recursive);
+    std::string set = file_text((scratch.path / "sdata0" / "1").string());
+    const std::string was = "22) acoacar_v 0.01078\n";
+    const std::size_t at = set.find(was);
+    ASSERT_NE(at, std::string::npos);
+    set.replace(at, was.size(), "22) acoacar_v 0.02156\n");
+    std::ofstream(scratch.path / "sdata0" / "3") << set;
+
+    // Start-up with set 3, then task 2 for 0 hours: one evaluation of the set.
+    const Outcome r = run_nerivo(scratch.path, "3\n2\n0\n6\n", 20 * 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string startup = "File saved: 0: xi=";
+    const std::size_t a = r.out.find(startup);
+    ASSERT_NE(a, std::string::npos) << r.out;
+    const std::string xi = r.out.substr(a + startup.size(), r.out.find(';', a) - a - startup.size());
+    EXPECT_EQ(xi, "82.02");
+    EXPECT_NE(r.out.find("bestresult: file 3,Xi=" + xi + "\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Annealing, SetWithoutFittedParameterIsNotRun)

@@ -5,6 +5,7 @@
 #include "scratch_dir.h"
 #include "child_run.h"
 #include "tasks.h"
+#include "ties.h"
 
 #include <algorithm>
 #include <cmath>
@@ -286,9 +287,138 @@ TEST_F(Scan, RefitWithABudgetShorterThanOneEvaluationEndsAfterItsFirstTrial)
         const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, budget, 1, 1, 3.84, 0.0, 1.1);
         EXPECT_EQ(evaluations, 2);
         ASSERT_GE(set, 2) << output();
-        // The last trial's set is saved with its unrounded value.
-        EXPECT_EQ(load(set), 2000.0);
+        // The trial was worse: the best set reached is the stepped set, saved
+        // with its value.
+        EXPECT_EQ(load(set), 1000.0);
+        EXPECT_EQ(Problem.nv[2], 1.0);
     }
+}
+
+// The region is measured from the set that every direction steps from, set 1
+// with its ties applied, whatever set is in memory when the scan starts.
+// steep, plus a term that is 0 only where citly_v holds its tie to acoacar_v.
+double steep_and_tied(const double* nv) { return steep(nv) + 1000 * sq(nv[citly_v] - 2 * nv[acoacar_v]); }
+
+TEST_F(Scan, RegionIsMeasuredFromTheReferenceSetWithItsTies)
+{
+    struct Case {
+        const char* what;
+        bool set1_untied;   // set 1 as stored leaves citly_v off its tie (1000 worse)
+        double loaded_nv3;  // parameter 3 of the set in memory when the scan starts
+    } cases[] = {
+        {"a worse set is loaded", false, 1.5},
+        {"set 1 is stored without its ties", true, 1.0},
+        {"set 1 is loaded", false, 1.0},
+    };
+    model = steep_and_tied;
+    seconds_per_evaluation = 1000;  // a re-fit that cannot help gives up soon
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("iden");
+        std::filesystem::create_directory("iden");
+        for (int n = 2; std::filesystem::remove("sdata0/" + std::to_string(n)); n++) {
+        }
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        if (!c.set1_untied) parameter_ratio();
+        save_set(1, 0);
+        Problem.nv[3] = c.loaded_nv3;
+        parameter_ratio();
+        input("95\n1\n1\n");
+        Analis().identifiability(1.1);
+        // From set 1 with its ties (objective 0) the first step of 1.1 leaves
+        // the region in each direction.
+        const auto lines = scan_lines("iden/1");
+        ASSERT_EQ(lines.size(), 2u) << output();
+        for (const ScanLine& l : lines) {
+            EXPECT_GT(l.fit, 3.84);
+            EXPECT_DOUBLE_EQ(l.increase, l.fit);
+        }
+    }
+}
+
+// The re-fit that ends on time saves the best set it reached, with the fluxes
+// of its evaluation: the stepped set gives 100, the first trial 50 (accepted,
+// a gain), the second 80, rejected (cold) or accepted (hot); then the time
+// since the gain is up.
+std::vector<std::vector<double>> evaluated;
+double better_then_worse(const double* nv)
+{
+    evaluated.emplace_back(nv, nv + nNV);
+    flx[0] = evaluations;
+    const double values[] = {100, 50, 80};
+    return evaluations <= 3 ? values[evaluations - 1] : 7e7;
+}
+
+TEST_F(Scan, RefitThatEndsOnTimeSavesTheBestSetItReached)
+{
+    struct Case {
+        const char* what;
+        double T0;
+        bool second_accepted;
+    } cases[] = {
+        {"the last trial is rejected", 0.1, false},
+        {"the last trial is accepted, but worse", 1e6, true},
+    };
+    model = better_then_worse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        evaluated.clear();
+        evaluations = 0;
+        const std::size_t from = output().size();
+        const int set = Analis().idenannealing(0.02, c.T0, 0.0, 10, 2.5, 1, 1, 3.84, 0.0, 1.1);
+        const std::string said = output().substr(from);
+        ASSERT_EQ(evaluations, 3) << said;
+        ASSERT_GE(set, 2) << said;
+        std::size_t accepted = 0;
+        for (std::size_t at = 0; (at = said.find("\nParameters accepted\n", at)) != std::string::npos; at++)
+            accepted++;
+        EXPECT_EQ(accepted, c.second_accepted ? 2u : 1u) << said;
+        EXPECT_EQ(said.find("Parameters saved"), std::string::npos) << said;
+        EXPECT_EQ(load(set), 50);
+        for (int i = 0; i < nNV; i++) EXPECT_EQ(Problem.nv[i], evaluated[1][i]) << "parameter " << i;
+        EXPECT_EQ(flx[0], 2);
+    }
+}
+
+// Records parameter 2 at every evaluation; every trial is worse.
+std::vector<double> values_of_2;
+double worse_recording_2(const double* nv)
+{
+    values_of_2.push_back(nv[2]);
+    return 1000.0 * evaluations;
+}
+
+TEST_F(Scan, AFittedParameterThatATieSetsIsSaidAndNeitherScannedNorChanged)
+{
+    Parray::namepar[citly_v] = "citly_v";
+    Parray::namepar[acoacar_v] = "acoacar_v";
+    set_fitted({1, citly_v, 2});
+    parameter_ratio();
+    save_set(1, 0);
+    seconds_per_evaluation = 1000;
+    input("95\n1\n3\n");
+    Analis().identifiability(1.1);
+    EXPECT_NE(output().find("citly_v is in the fitted list, but its tie sets it from acoacar_v: it is not fitted and "
+                            "not scanned\n"),
+              std::string::npos)
+        << output();
+    EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) citly_v\n3) p2\n");
+    EXPECT_EQ(scan_lines("iden/1").size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists("iden/2")) << output();
+    EXPECT_EQ(scan_lines("iden/3").size(), 2u);
+    // The re-fit of position 1 changes only p2, one parameter a trial.
+    load(1);
+    Problem.nv[1] = 1.1;
+    model = worse_recording_2;
+    values_of_2.clear();
+    evaluations = 0;
+    seconds_per_evaluation = 1;  // 24 trials: the time since a gain is up after 60 / 2.5 s
+    const std::size_t from = output().size();
+    Analis().idenannealing(0.02, 0.1, 0.0, 1, 60.0, 1, 1, 3.84, 0.0, 1.1);
+    EXPECT_NE(output().find(": p1\np2\n\nAnnealing\n", from), std::string::npos) << output().substr(from);
+    ASSERT_GE(values_of_2.size(), 10u);
+    for (std::size_t n = 1; n < values_of_2.size(); n++) EXPECT_NE(values_of_2[n], 1.0) << "trial " << n;
 }
 
 TEST_F(Scan, SetWithoutFittedParameterAsksNothing)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -204,6 +206,36 @@ TEST_F(Ties, DependentBeyondTheLargestDoubleTakesTheLargestItsDigitsAllow)
     Problem.nv[g6pdh_v] = 1e307;
     parameter_ratio();
     for (int d : {e0ta, e0tk}) EXPECT_EQ(Problem.nv[d], 1.79769e308) << d;
+}
+
+// Which parameters a tie sets: exactly those whose change the ties undo, and
+// each follows the parameter named as its source.
+TEST_F(Ties, TieSourceNamesEveryParameterThatATieSetsAndItsSource)
+{
+    parameter_ratio();
+    const std::vector<double> tied(Problem.nv, Problem.nv + nNV);
+    int dependents = 0;
+    for (int i = 0; i < nNV; i++) {
+        SCOPED_TRACE(testing::Message() << "parameter " << i);
+        Problem.nv[i] = 3 * tied[i] + 1;
+        parameter_ratio();
+        const bool undone = Problem.nv[i] == tied[i];
+        const int source = tie_source(i);
+        EXPECT_EQ(source >= 0, undone);
+        std::copy(tied.begin(), tied.end(), Problem.nv);
+        if (source < 0) continue;
+        dependents++;
+        ASSERT_LT(source, nNV);
+        EXPECT_LT(tie_source(source), 0) << "a source is set by a tie itself";
+        Problem.nv[source] = 2 * tied[source] + 1;
+        parameter_ratio();
+        EXPECT_NE(Problem.nv[i], tied[i]) << "a change of its source " << source << " leaves it";
+        std::copy(tied.begin(), tied.end(), Problem.nv);
+    }
+    EXPECT_EQ(dependents, 26);
+    EXPECT_EQ(tie_source(citly_v), acoacar_v);
+    EXPECT_EQ(tie_source(fasyn_v), acoacar_v);
+    EXPECT_EQ(tie_source(acoacar_v), -1);
 }
 
 TEST_F(Ties, FittedDependentIsOverwritten)
