@@ -38,22 +38,17 @@ double largest_concentration()
     return largest;
 }
 
-}  // namespace
-
-double largest_final_concentration[3] = {};
-
-long experiments_run_here = 0;
-std::size_t peak_record_bytes = 0;
-ExperimentOutcome experiment_outcomes[3];
-
-namespace {
-
 void say_not_sampled(const Experiment& e)
 {
     std::cout << "Experiment " << e.label << " has no sampling time after 0: it is not scored" << std::endl;
 }
 
 }  // namespace
+
+double largest_final_concentration[3] = {};
+long experiments_run_here = 0;
+std::size_t peak_record_bytes = 0;
+ExperimentOutcome experiment_outcomes[3];
 
 // An experiment whose data file cannot be read counts as failed, as a failed
 // solver run does; its reader has said what is wrong. With full output the
@@ -75,7 +70,8 @@ double experiment(int number)
         criterion = horse.integrbs(number);
         outcome.solver = run_failure;
     }
-    largest_final_concentration[number - 1] = read ? largest_concentration() : -std::numeric_limits<double>::infinity();
+    largest_final_concentration[number - 1] =
+        outcome.read ? largest_concentration() : -std::numeric_limits<double>::infinity();
     if (fulloutput == 1) {
         std::cout << e.label << std::endl;
         if (outcome.read && !outcome.sampled) {
