@@ -24,7 +24,7 @@ double term(const double* record, double x)
 
 // Mass-isotopomer terms k = 0 .. last of the series last summarised into s
 // against the records of one time point. A record whose SD used is not above
-// 1e-5 was given by no data file: it adds nothing and nothing is divided.
+// 1e-5 was not given by the experiment's data file: it adds nothing.
 template <unsigned N, std::size_t W>
 double miterms(const Metab<N>& s, const double (&records)[W][3], int last)
 {

@@ -46,11 +46,12 @@ inline void summarise(Metab<N>& s, Key key)
     summarise(s, key, [iso](int i) { return iso[i]; });
 }
 
-// Fraction of mass isotopomer k of the series last summarised into s.
+// Fraction of mass isotopomer k of the series last summarised into s. A series
+// without any amount has no distribution: each of its fractions is 0, not 0/0.
 template <unsigned N>
 inline double fraction(const Metab<N>& s, int k)
 {
-    return s.mid[k] / s.total;
+    return s.total == 0 ? 0.0 : s.mid[k] / s.total;
 }
 
 // The eight measured series. The glycogen series share glyglc and the glutamate

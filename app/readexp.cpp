@@ -2,9 +2,12 @@
 // cell counts, five concentration series and nine mass-isotopomer series with
 // their standard deviations.
 //
-// The file is read into a copy of the experiment held now and committed only
-// when the whole file has been read, so a missing or malformed file changes
-// nothing; its message names the file and what is wrong.
+// Every read starts from an empty experiment, as the model object holds one
+// when it is built: what the file does not give is not measured, and so not
+// scored, whatever an earlier file gave. The file is read into that empty
+// experiment and committed only when the whole file has been read, so a
+// missing or malformed file changes nothing; its message names the file and
+// what is wrong.
 #include "inputfile.h"
 #include "ldistr.h"
 #include "scales.h"
@@ -246,6 +249,22 @@ void parse(InputFile& file, Experiment& e)
     massisotopomers(in, "emsorb", e.emsorb, e.nmi[17], e.ntime);
 }
 
+// The outside sugar's isotopomers start as its time-0 concentration times each
+// of its time-0 mass-isotopomer fractions, and its concentration as the
+// concentration itself: the two agree only when the fractions sum to 1 (or
+// there is none of it). A sum that misses 1 by more than rounding is said;
+// the experiment is simulated from the data as they are.
+void say_fractions_at_time_zero(const std::string& path, const char* species, double concentration,
+                                const double (&records)[7][3])
+{
+    double sum = 0;
+    for (const double* r : records) sum += r[0];
+    if (concentration != 0 && std::fabs(sum - 1) > 0.001)
+        std::cout << "Experimental data file " << path << ": the time-0 mass-isotopomer fractions of " << species
+                  << " sum to " << str(sum) << ", not 1; its isotopomers start at " << str(sum)
+                  << " times its concentration" << std::endl;
+}
+
 }  // namespace
 
 bool Ldistr::readExp(const std::string& path)
@@ -260,14 +279,9 @@ bool Ldistr::readExp(const std::string& path)
         return false;
     }
 
-    // What the file does not address keeps its value, so the copy starts as the
-    // experiment held now.
-    Experiment e;
-    eachmember(e, *this, Copy());
-    e.dt = dt;
-    e.Vi = Vi;
-    e.Vm = Vm;
-    e.cellmil = cellmil;
+    // The rate scale, the volumes and the cell amount are always given; every
+    // series entry, count and time that the file does not give stays 0.
+    Experiment e{};
     try {
         parse(file, e);
     } catch (const Malformed& m) {
@@ -280,5 +294,10 @@ bool Ldistr::readExp(const std::string& path)
     Vi = e.Vi;
     Vm = e.Vm;
     cellmil = e.cellmil;
+    // Without a sampling time the file has no records, and nothing is simulated.
+    if (e.ntime > 1) {
+        say_fractions_at_time_zero(path, "glucose", e.ecgl[0][0], e.emgl[0]);
+        say_fractions_at_time_zero(path, "fructose", e.ecfru[0][0], e.emfru[0]);
+    }
     return true;
 }

@@ -1,16 +1,30 @@
 // The fit criterion of one sampling time: squared z-scores of three outside
 // concentrations and eight mass-isotopomer series against the measurements.
+#include "measured_data.h"
+#include "scratch_dir.h"
+
+#include "concentrations.h"
 #include "ldistr.h"
+#include "objective.h"
+#include "parray.h"
 #include "runstate.h"
 #include "state.h"
+#include "ties.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const int it = 2;  // sampling time scored; its components go to slot 1
 
@@ -20,12 +34,7 @@ protected:
 
     void SetUp() override
     {
-        Ldistr& h = horse;
-        for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) std::memset(a, 0, sizeof *a);
-        for (auto* a : {&h.emgl, &h.emsorb, &h.emfru, &h.emgly, &h.emgly14, &h.emgly36}) std::memset(a, 0, sizeof *a);
-        std::memset(h.emlac, 0, sizeof h.emlac);
-        std::memset(h.emglu25, 0, sizeof h.emglu25);
-        std::memset(h.emglu24, 0, sizeof h.emglu24);
+        cleardata();
         conditionflag = 0;
         horse.setiso(y.data());
     }
@@ -208,14 +217,105 @@ TEST_F(Criterion, ScoringIsRepeatableAndLeavesTheLastFragments)
     EXPECT_EQ(horse.eglut.mid[2], 0.0);
 }
 
-TEST_F(Criterion, CountedTermOfAnEmptySeriesIsNotANumber)
+// A series without any amount has fractions of 0 (no distribution), so its
+// counted terms, its component and the criterion stay numbers.
+TEST_F(Criterion, CountedTermsOfAnEmptySeriesTakeItsFractionsAsZero)
 {
+    struct Case {
+        const char* emptied;
+        int ind, niso;
+        double score;  // against matchingdata, each counted entry with SD 0.01
+    };
+    Ldistr& h = horse;
+    const Case cases[] = {
+        // gly m1 of 1 (1e4), gly14 and gly36 m0, m1 of 0.5 (4 x 2500), concentration 2 (4e4)
+        {"glycogen", h.glyglc.ind, 64, 60000},
+        // glu25 m2 and glu24 m1 of 1
+        {"outside glutamate", h.eglut.ind, 32, 20000},
+        // glucose and, without fructose, the hexose pool: m0, m2 of 0.5 each; concentration 4 (16e4)
+        {"outside glucose", h.egluc.ind, 64, 170000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emptied);
+        knownstate();
+        matchingdata();
+        for (int i = 0; i < c.niso; i++) y[c.ind + i] = 0;
+        EXPECT_NEAR(score(), c.score, 1e-6);
+        for (double* part : {h.xigl, h.xilac, h.xiglu, h.xigly14, h.xiglymi, h.xigly36, h.xigly, h.xiglu25,
+                             h.xiglu24, h.xisorb})
+            EXPECT_TRUE(std::isfinite(part[it - 1]));
+    }
+    conditionflag = 1;  // the glutamate component is set to 0 for the third experiment
     knownstate();
     matchingdata();
-    for (int i = 0; i < 32; i++) horse.eglut.iso[i] = 0;
-    EXPECT_TRUE(std::isnan(score()));
-    conditionflag = 1;  // the glutamate component is set to 0 for the third experiment
+    for (int i = 0; i < 32; i++) y[h.eglut.ind + i] = 0;
     EXPECT_EQ(score(), 0.0);
+}
+
+// The example's first set, as at start-up, in a copy of the example whose
+// experiments are sampled at three short times.
+class ExampleObjective : public testing::Test {
+protected:
+    std::unique_ptr<ScratchDir> scratch;
+
+    void SetUp() override
+    {
+        scratch = std::make_unique<ScratchDir>("objective", true);
+        ASSERT_TRUE(scratch->made());
+        fs::copy(NERIVO_EXAMPLES, scratch->path, fs::copy_options::recursive);
+        for (const char* name : {"edata/ea1", "edata/ea2", "edata/eb"}) edit(name, "0.5 1 2 -1", "0.02 0.04 0.0625 -1");
+        ASSERT_LT(Problem.read(itmp, tmp, "sdata0/1"), 1e12);
+        for (int i = 0; i < numx; i++) xinit1[i] = xx[i];
+        parameter_ratio();
+    }
+    void TearDown() override { scratch.reset(); }
+
+    static void edit(const fs::path& p, const std::string& from, const std::string& to)
+    {
+        std::string text;
+        {
+            std::ifstream in(p);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << p << ": " << from;
+        std::ofstream(p, std::ios::trunc) << text.replace(at, from.size(), to);
+    }
+};
+
+// A1's file gives no glycogen mass isotopomers, B's does: A1 is scored
+// without them every time, whichever file was read before it.
+TEST_F(ExampleObjective, SameSetScoresTheSameEveryTime)
+{
+    std::string block = "glycogen 7\n";
+    {
+        std::ifstream in("edata/ea1");
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        block = text.substr(text.find(block), text.find("gly14 7") - text.find(block));
+    }
+    edit("edata/ea1", block, "glycogen 0\n0 t0\n1 t1\n2 t2\n3 t3\n");
+    cleardata();
+    const double first = solve();
+    EXPECT_TRUE(std::isfinite(first));
+    EXPECT_EQ(solve(), first);
+    EXPECT_EQ(solve(), first);
+}
+
+// Without glycogen synthesis the model holds no glycogen: its fractions count
+// as 0 against the measured ones, and the set is saved with a fit value that
+// its file can be loaded with.
+TEST_F(ExampleObjective, SetThatMakesNoGlycogenScoresANumber)
+{
+    Problem.nv[gs_v] = 0;
+    parameter_ratio();
+    const double xi = solve();
+    ASSERT_TRUE(std::isfinite(xi));
+    int saved = 0;
+    testing::internal::CaptureStdout();
+    Problem.write(tf, saved, xi, 0, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(Problem.read(itmp, tmp, "sdata0/0"), 1e12);
+    EXPECT_EQ(Problem.nv[gs_v], 0);
 }
 
 }  // namespace

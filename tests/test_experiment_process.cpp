@@ -2,6 +2,7 @@
 // exactly what running everything here, one experiment after the other and
 // with every ordering computed anew, leaves: every bit of the state, rates,
 // model object, report texts, time-course files and standard output.
+#include "run_program.h"
 #include "scratch_dir.h"
 
 #include "concentrations.h"
@@ -34,11 +35,16 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <poll.h>
+#include <semaphore.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -335,6 +341,40 @@ TEST_F(ExampleProcesses, ObjectiveOfTheExampleIsTheSequentialOneAndReusesItsOrde
     EXPECT_GE(second.answered - first.answered, 9);
 }
 #endif
+
+// What the readers say of the data files (here the time-0 glucose fractions
+// of each, which do not sum to 1) comes in the order of the run in one process.
+TEST_F(ExampleProcesses, WhatTheReadersSayComesInTheOrderOfTheSequentialRun)
+{
+    sample_at(short_times);
+    const char* const sums[] = {"0.45", "0.4", "0.35"};  // m2, for sums 0.95, 0.9 and 0.85
+    int n = 0;
+    for (const char* name : {"edata/ea1", "edata/ea2", "edata/eb"}) {
+        std::string text = content(name);
+        const std::string record = "0 t0  0.5 0 0.5 ";
+        ASSERT_NE(text.find(record), std::string::npos) << name;
+        text.replace(text.find(record), record.size(), std::string("0 t0  0.5 0 ") + sums[n++] + " ");
+        std::ofstream(name, std::ios::trunc) << text;
+    }
+    fulloutput = 1;
+    sequential(true);
+    const Left here = run(solve);
+    std::size_t at = 0;
+    const char* const said[] = {
+        "edata/ea1: the time-0 mass-isotopomer fractions of glucose sum to 0.95", "\nA1\n",
+        "edata/ea2: the time-0 mass-isotopomer fractions of glucose sum to 0.9,",  "\nA2\n",
+        "edata/eb: the time-0 mass-isotopomer fractions of glucose sum to 0.85",  "\nB\n",
+    };
+    for (const char* text : said) {
+        at = here.out.find(text, at);
+        ASSERT_NE(at, std::string::npos) << text << " in\n" << here.out;
+    }
+    sequential(false);
+    const long runhere = experiments_run_here, replayed = replayed_calls;
+    compare(here, run(solve));
+    EXPECT_EQ(experiments_run_here, runhere);
+    EXPECT_EQ(replayed_calls - replayed, 12);
+}
 
 // The machinery's own failures on the short example, with full output: an
 // experiment whose process fails in any way is run here, and the evaluation
@@ -664,6 +704,126 @@ TEST_F(FailingProcesses, ProcessNotCollectedIsStoppedNotWaitedForEver)
     // The destructor has stopped and reaped it: no process of ours is left.
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// The program itself, started with SIGCHLD ignored: each of its waits for an
+// experiment process of the start-up evaluation finds the process, so the
+// evaluation takes its records instead of running A2 and B again.
+TEST(ChildSignal, ProgramStartedWithItIgnoredFindsEveryProcessItWaitsFor)
+{
+#ifndef LOGGED_WAIT
+    GTEST_SKIP() << "the sanitizers intercept the wait themselves";
+#else
+    ScratchDir dir("childsignal");
+    ASSERT_TRUE(dir.made());
+    const fs::path work = dir.path / "run";
+    fs::copy(NERIVO_EXAMPLES, work, fs::copy_options::recursive);
+    const fs::path log = dir.path / "waits";
+    ASSERT_EQ(setenv("NERIVO_WAIT_LOG", log.c_str(), 1), 0);
+    ASSERT_EQ(setenv("LD_PRELOAD", LOGGED_WAIT, 1), 0);
+    const Outcome r = run_nerivo(work, "1\n6\n", 600, [] { std::signal(SIGCHLD, SIG_IGN); });
+    unsetenv("LD_PRELOAD");
+    unsetenv("NERIVO_WAIT_LOG");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("File saved: 0: xi=70.75;"), std::string::npos) << r.out;
+    EXPECT_EQ(content(log), "found\nfound\n");  // A2's and B's
+#endif
+}
+
+// What the test and the processes it starts share: the experiment process's
+// id, that it runs (ready), and that its program is dead (gone).
+struct Shared {
+    sem_t ready, gone;
+    pid_t process;
+};
+Shared* shared = nullptr;
+
+void say_ready()
+{
+    shared->process = getpid();
+    sem_post(&shared->ready);
+}
+double ready_then_forever(int)
+{
+    say_ready();
+    for (;;) pause();
+}
+// Starts the experiment process and holds it until its program is dead, so
+// that the program dies before the process can ask to end with it.
+pid_t start_held_until_the_program_is_gone()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        say_ready();
+        while (sem_wait(&shared->gone) != 0 && errno == EINTR) {
+        }
+    }
+    return pid;
+}
+
+// A program killed with SIGKILL leaves no experiment process computing for
+// nobody. The waits are bounded only to end a test whose process goes on.
+TEST(KilledProgram, ItsExperimentProcessEndsWithIt)
+{
+    struct Case {
+        const char* name;
+        pid_t (*start)();
+        double (*run)(int);
+    };
+    const Case cases[] = {
+        {"killed while its process computes", fork, ready_then_forever},
+        {"killed before its process has asked to end with it", start_held_until_the_program_is_gone, forever},
+    };
+    const int bound = 120;  // seconds
+    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    shared = static_cast<Shared*>(memory);
+    // The orphaned experiment process comes to this process, to be reaped here.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sem_init(&shared->ready, 1, 0), 0);
+        ASSERT_EQ(sem_init(&shared->gone, 1, 0), 0);
+        std::cout.flush();
+        std::fflush(nullptr);
+        const pid_t program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            start_process = c.start;
+            ExperimentProcess p(c.run, 2, 1 << 20);
+            std::string why;
+            if (p.started()) p.collect(why);
+            _exit(9);
+        }
+        timespec until{};
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_sec += bound;
+        int waited;
+        while ((waited = sem_timedwait(&shared->ready, &until)) != 0 && errno == EINTR) {
+        }
+        const int process = waited == 0 ? static_cast<int>(syscall(SYS_pidfd_open, shared->process, 0)) : -1;
+        kill(program, SIGKILL);
+        int status = 0;
+        EXPECT_EQ(waitpid(program, &status, 0), program);
+        ASSERT_EQ(waited, 0) << "the experiment process did not start";
+        ASSERT_GE(process, 0) << std::strerror(errno);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        sem_post(&shared->gone);
+
+        pollfd ended{process, POLLIN, 0};
+        int polled;
+        while ((polled = poll(&ended, 1, bound * 1000)) < 0 && errno == EINTR) {
+        }
+        EXPECT_EQ(polled, 1) << "the experiment process goes on without its program";
+        if (polled != 1) syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+        waitpid(shared->process, nullptr, 0);
+        close(process);
+        sem_destroy(&shared->ready);
+        sem_destroy(&shared->gone);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    munmap(memory, sizeof(Shared));
+    shared = nullptr;
 }
 
 TEST(ProcessorClock, CountsTheProcessorTimeOfWaitedProcesses)

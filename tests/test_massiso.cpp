@@ -129,6 +129,24 @@ TEST_F(MassIsotopomers, UnlabelledAndEmptySpecies)
     }
 }
 
+// A fraction is the share of the series' total; a species without any amount
+// has no distribution, and each of its fractions is 0 rather than 0/0.
+TEST_F(MassIsotopomers, FractionsAreSharesOfTheTotalAndZeroWithoutAny)
+{
+    double* glucose = block(horse.egluc.ind);
+    glucose[0] = 1;
+    glucose[48] = 3;
+    massiso::glucose(horse);
+    const double shares[7] = {0.25, 0, 0.75, 0, 0, 0, 0};
+    for (int k = 0; k <= 6; k++) EXPECT_EQ(massiso::fraction(horse.egluc, k), shares[k]) << "m" << k;
+
+    glucose[0] = glucose[48] = 0;
+    massiso::glucose(horse);
+    massiso::lactate(horse);
+    for (int k = 0; k <= 6; k++) EXPECT_EQ(massiso::fraction(horse.egluc, k), 0.0) << "glucose m" << k;
+    for (int k = 0; k <= 3; k++) EXPECT_EQ(massiso::fraction(horse.elac, k), 0.0) << "lactate m" << k;
+}
+
 TEST_F(MassIsotopomers, FragmentsClearTheEntriesTheyCannotReach)
 {
     double* gly = block(horse.glyglc.ind);

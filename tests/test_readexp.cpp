@@ -130,7 +130,7 @@ protected:
     {
         dir = fs::temp_directory_path() / ("nerivo-readexp-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        // Every entry holds a sentinel, so what the reader leaves alone shows.
+        // Every entry holds a sentinel, so what a read does not clear shows.
         Ldistr& h = horse;
         for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly})
             for (auto& r : *a)
@@ -157,6 +157,18 @@ protected:
         ok = horse.readExp(path);
         return testing::internal::GetCapturedStdout();
     }
+    // What the reader says of an outside sugar whose time-0 fractions sum to sum.
+    static std::string note(const std::string& path, const char* species, const char* sum)
+    {
+        return "Experimental data file " + path + ": the time-0 mass-isotopomer fractions of " + species +
+               " sum to " + sum + ", not 1; its isotopomers start at " + sum + " times its concentration\n";
+    }
+    // The well-formed file's glucose fractions at time 0 sum to 0.21, and it
+    // gives no fructose record of time 0.
+    static std::string notes_on_wellformed(const std::string& path)
+    {
+        return note(path, "glucose", "0.21") + note(path, "fructose", "0");
+    }
     // What the well-formed file leaves, for a refused one to keep.
     std::vector<char> held_after_a_good_file()
     {
@@ -170,7 +182,8 @@ protected:
 TEST_F(ReadExp, WellFormedFileFillsTheExperiment)
 {
     bool ok = false;
-    EXPECT_EQ(read(write(wellformed()), ok), "");
+    const std::string path = write(wellformed());
+    EXPECT_EQ(read(path, ok), notes_on_wellformed(path));
     ASSERT_TRUE(ok);
     Ldistr& h = horse;
     EXPECT_EQ(dt, 0.5);
@@ -182,12 +195,13 @@ TEST_F(ReadExp, WellFormedFileFillsTheExperiment)
     EXPECT_EQ(h.texp[1], 1800);
     EXPECT_EQ(h.texp[2], 3600);
 
-    // Concentrations: means, SD raised to 0.01 where below, third slot not set.
+    // Concentrations: means, SD raised to 0.01 where below, third slot not set
+    // (left empty). What the file does not give is empty, whatever was held.
     const double glc[3][2] = {{10, 0.01}, {9, 0.01}, {8, 0.5}};
     for (int t = 0; t < 3; t++) {
         EXPECT_EQ(h.ecgl[t][0], glc[t][0]) << t;
         EXPECT_EQ(h.ecgl[t][1], glc[t][1]) << t;
-        EXPECT_EQ(h.ecgl[t][2], sentinel) << t;
+        EXPECT_EQ(h.ecgl[t][2], 0) << t;
     }
     EXPECT_EQ(h.ecglu[2][0], 3);
     EXPECT_EQ(h.eclac[1][1], 0.12);
@@ -195,7 +209,7 @@ TEST_F(ReadExp, WellFormedFileFillsTheExperiment)
     EXPECT_EQ(h.ecgly[0][1], 0.21);
     EXPECT_EQ(h.ecfru[0][0], 5);
     EXPECT_EQ(h.ecfru[2][1], 0.33);
-    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) EXPECT_EQ((*a)[3][0], sentinel);
+    for (auto* a : {&h.ecgl, &h.ecglu, &h.ecfru, &h.eclac, &h.ecgly}) EXPECT_EQ((*a)[3][0], 0);
 
     const std::vector<MiSeries> all = miseries();
     for (std::size_t s = 0; s < all.size(); s++) {
@@ -211,7 +225,7 @@ TEST_F(ReadExp, WellFormedFileFillsTheExperiment)
                     EXPECT_EQ(m.at(t, k, 2), misd(k)) << where;
                     EXPECT_EQ(m.at(t, k, 1), k == 0 ? 0.01 : misd(k)) << where;
                 } else {
-                    for (int j = 0; j < 3; j++) EXPECT_EQ(m.at(t, k, j), sentinel) << where << " " << j;
+                    for (int j = 0; j < 3; j++) EXPECT_EQ(m.at(t, k, j), 0) << where << " " << j;
                 }
             }
         }
@@ -224,6 +238,7 @@ TEST_F(ReadExp, NoSamplingTimeGivesOneTimePointAndNoRecords)
                              "glc 10 0.004\nglu 1 0.1\nlac 2 0.2\ngly 3 0.3\nfru 4 0.4\n"
                              "mi\nGlc 7\nFru 7\nGly 3\nGly14 7\nGly36 7\nLac 4\nGlu25 6\nGlu24 6\nSorb 7\n";
     bool ok = false;
+    // No record can be given, so no time-0 fractions are missed.
     EXPECT_EQ(read(write(text), ok), "");
     ASSERT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 1);
@@ -232,12 +247,126 @@ TEST_F(ReadExp, NoSamplingTimeGivesOneTimePointAndNoRecords)
     EXPECT_EQ(horse.ecgl[0][0], 10);
     EXPECT_EQ(horse.ecgl[0][1], 0.01);
     EXPECT_EQ(horse.ecfru[0][0], 4);
-    EXPECT_EQ(horse.ecgl[1][0], sentinel);
+    EXPECT_EQ(horse.ecgl[1][0], 0);
     EXPECT_EQ(horse.nmi[14], 3);
     EXPECT_EQ(horse.nmi[17], 7);
     for (const MiSeries& m : miseries())
         for (int t = 0; t < 5; t++)
-            for (int k = 0; k < m.width; k++) EXPECT_EQ(m.at(t, k, 0), sentinel) << m.name;
+            for (int k = 0; k < m.width; k++) EXPECT_EQ(m.at(t, k, 0), 0) << m.name;
+}
+
+// A mass-isotopomer series of a file with one sampling time: its count, then
+// the record of time 0 (when means are given) and of the sampling time, each
+// entry with SD sd.
+std::string series(std::size_t n, const std::vector<double>& at0, const std::vector<double>& at1, double sd = 0.01)
+{
+    std::ostringstream text;
+    text << n << "\n";
+    auto record = [&](int t, const std::vector<double>& means) {
+        text << t << " t" << t;
+        for (double m : means) text << " " << m;
+        for (std::size_t k = 0; k < means.size(); k++) text << " " << sd;
+        text << "\n";
+    };
+    if (!at0.empty()) record(0, at0);
+    record(1, at1);
+    return text.str();
+}
+
+// One sampling time, outside glucose and fructose as given (time-0 means of
+// the two concentrations, then the two series), every other series without
+// mass isotopomers.
+std::string onesample(const std::string& glucose, const std::string& fructose, double g = 10, double f = 2)
+{
+    std::ostringstream text;
+    text << "2 rate\n5 -1 minutes\n0.5 Vi\n0.25 Vm\n7 8 cells\nheading\n"
+         << "glc " << g << " 9 0.5 0.4\nglu 1 2 0.1 0.2\nlac 0 1 0.01 0.1\ngly 0 0.5 0.01 0.05\nfru " << f
+         << " 1.5 0.1 0.1\nmass isotopomers\nGlc " << glucose << "Fru " << fructose;
+    for (const char* name : {"Gly", "Gly14", "Gly36", "Lac", "Glu25", "Glu24", "Sorb"})
+        text << name << " 0\n0 t0\n1 t1\n";
+    return text.str();
+}
+const std::string labelled_glucose = series(7, {0.5, 0, 0.5, 0, 0, 0, 0}, {0.5, 0, 0.5, 0, 0, 0, 0});
+const std::string unlabelled_fructose = series(1, {1}, {1});
+
+// A file is read into an empty experiment: what it does not give is empty, so
+// not scored, whatever the file read before it gave.
+TEST_F(ReadExp, EveryReadStartsFromAnEmptyExperiment)
+{
+    // Glucose with two mass isotopomers, fructose with one.
+    const std::string sparse = onesample(series(2, {0.5, 0.5}, {0.9, 0.1}, 0.03), unlabelled_fructose);
+    bool ok = false;
+    EXPECT_EQ(read(write(sparse), ok), "");
+    ASSERT_TRUE(ok);
+    const std::vector<char> alone = snapshot();
+    EXPECT_EQ(horse.emgl[1][1][0], 0.1);
+    EXPECT_EQ(horse.emgl[1][1][1], 0.03);
+
+    for (const std::string& before : {wellformed(), sparse}) {
+        read(write(before), ok);
+        ASSERT_TRUE(ok);
+        read(write(sparse), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(snapshot() == alone);
+        // Never given here: series, their counts, later records, entries past
+        // the count, the third slot of a concentration, times.
+        EXPECT_EQ(horse.ntime, 2);
+        EXPECT_EQ(horse.texp[3], 0);
+        EXPECT_EQ(horse.ecgl[2][0], 0);
+        EXPECT_EQ(horse.ecgl[0][2], 0);
+        EXPECT_EQ(horse.nmi[14], 0);
+        for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(horse.emgly[1][0][j], 0);
+            EXPECT_EQ(horse.emgl[1][2][j], 0);
+            EXPECT_EQ(horse.emgl[2][0][j], 0);
+            EXPECT_EQ(horse.emfru[0][1][j], 0);
+            EXPECT_EQ(horse.emsorb[1][0][j], 0);
+        }
+    }
+}
+
+// The outside sugars' isotopomers start at their time-0 concentration times
+// their time-0 fractions: fractions that miss 1 by more than 0.1 % are said,
+// once a read, and the file is read as it stands.
+TEST_F(ReadExp, TimeZeroFractionsOfTheSugarsThatDoNotSumToOneAreSaid)
+{
+    struct Case {
+        const char* what;
+        std::string glucose, fructose;
+        double g, f;  // time-0 concentrations
+        std::vector<std::pair<const char*, const char*>> said;  // species, sum
+    };
+    const std::vector<double> at1 = {1, 0, 0, 0, 0, 0, 0};
+    auto glucose = [&](std::vector<double> at0) { return series(7, at0, at1); };
+    const Case cases[] = {
+        {"both sum to 1", labelled_glucose, unlabelled_fructose, 10, 2, {}},
+        {"glucose short", glucose({0.5, 0, 0.45, 0, 0, 0, 0}), unlabelled_fructose, 10, 2, {{"glucose", "0.95"}}},
+        {"glucose over", glucose({0.5, 0, 0.6, 0, 0, 0, 0}), unlabelled_fructose, 10, 2, {{"glucose", "1.1"}}},
+        {"within 0.1 %", glucose({0.5, 0, 0.4991, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0009}, at1), 10, 2,
+         {}},
+        {"just past 0.1 %", glucose({0.5, 0, 0.4989, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0011}, at1), 10,
+         2, {{"glucose", "0.9989"}, {"fructose", "1.0011"}}},
+        {"fructose in percent", labelled_glucose, series(1, {90}, {90}), 10, 2, {{"fructose", "90"}}},
+        {"no record of time 0", series(7, {}, at1), series(0, {}, {}), 10, 2, {{"glucose", "0"}, {"fructose", "0"}}},
+        {"no sugar at time 0", series(7, {}, at1), series(0, {}, {}), 0, 0, {}},
+        {"only fructose at time 0", series(0, {}, {}), unlabelled_fructose, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = false;
+        const std::string path = write(onesample(c.glucose, c.fructose, c.g, c.f));
+        std::string said;
+        for (const auto& [species, sum] : c.said) said += note(path, species, sum);
+        EXPECT_EQ(read(path, ok), said);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(horse.ecgl[0][0], c.g);
+        EXPECT_EQ(horse.ecfru[0][0], c.f);
+    }
+    // The fractions are kept as given.
+    bool ok = false;
+    read(write(onesample(glucose({0.5, 0, 0.45, 0, 0, 0, 0}), unlabelled_fructose)), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(horse.emgl[0][2][0], 0.45);
 }
 
 TEST_F(ReadExp, TimeZeroBeforeTheTerminatorIsASamplingTime)
@@ -257,7 +386,8 @@ TEST_F(ReadExp, TimesOverTwoLinesAndUnusedCellCountsOfZeroAreRead)
     std::string text = replaced(wellformed(), "30 60 -1 minutes", "30\n60 -1 minutes");
     text = replaced(text, "1000 1100 1200", "0 -5 1200");
     bool ok = false;
-    EXPECT_EQ(read(write(text), ok), "");
+    const std::string path = write(text);
+    EXPECT_EQ(read(path, ok), notes_on_wellformed(path));
     ASSERT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 3);
     EXPECT_EQ(horse.texp[2], 3600);
@@ -370,7 +500,7 @@ TEST_F(ReadExp, IntervalBetweenSamplingTimesMustBeCountableInSeconds)
             EXPECT_EQ(out.rfind("Experimental data file " + path + ": " + c.says, 0), 0u) << out;
         } else {
             EXPECT_TRUE(ok);
-            EXPECT_EQ(out, "");
+            EXPECT_EQ(out, notes_on_wellformed(path));
             EXPECT_EQ(horse.ntime, 3);
         }
     }
@@ -425,7 +555,8 @@ TEST_F(ReadExp, FileThatCannotBeOpenedIsSaidWithTheReason)
 TEST_F(ReadExp, ByteOrderMarkAtTheStartIsSkipped)
 {
     bool ok = false;
-    EXPECT_EQ(read(write("\xEF\xBB\xBF" + wellformed()), ok), "");
+    const std::string path = write("\xEF\xBB\xBF" + wellformed());
+    EXPECT_EQ(read(path, ok), notes_on_wellformed(path));
     ASSERT_TRUE(ok);
     EXPECT_EQ(dt, 0.5);
     EXPECT_EQ(horse.texp[2], 3600);
