@@ -11,14 +11,6 @@
 
 namespace {
 
-// Fraction of mass isotopomer k of the series last summarised into s; a series
-// without any amount has no distribution and shows 0 rather than 0/0.
-template <unsigned N>
-double share(const Metab<N>& s, int k)
-{
-    return s.total == 0 ? 0.0 : massiso::fraction(s, k);
-}
-
 // One concentration cell: the model value right-aligned in at least six
 // characters, then the measured mean and the SD used.
 void cell(std::ostream& out, double model, const double* record)
@@ -35,7 +27,7 @@ void block(std::ostream& out, const char* title, const Metab<N>& s, const double
     static_assert(W == N + 1, "one measured entry per mass isotopomer");
     out << title << "\n";
     for (unsigned k = 0; k <= N; k++)
-        out << "m" << k << " " << share(s, static_cast<int>(k)) << "  -  " << measured[k][0] << "  +-  "
+        out << "m" << k << " " << massiso::fraction(s, static_cast<int>(k)) << "  -  " << measured[k][0] << "  +-  "
             << measured[k][2] << "\n";
     out << "conc: " << s.total << "\n";
 }
@@ -45,7 +37,7 @@ void block(std::ostream& out, const char* title, const Metab<N>& s, const double
 template <unsigned N>
 void fractions(std::ostream& out, const Metab<N>& s)
 {
-    for (unsigned k = 0; k <= N; k++) out << share(s, static_cast<int>(k)) << ";";
+    for (unsigned k = 0; k <= N; k++) out << massiso::fraction(s, static_cast<int>(k)) << ";";
     out << ";";
 }
 

@@ -145,8 +145,9 @@ public:
     static void csyn(const double* A, double* dA, const double* C, double* dC, double* S, double rate);
 
     // Experiments. readExp loads an experimental data file into horse, dt, Vi,
-    // Vm and cellmil; false (with a message, nothing changed) when the file is
-    // missing or malformed.
+    // Vm and cellmil, starting from an empty experiment, so that nothing a file
+    // leaves out is taken from the file read before it; false (with a message,
+    // nothing changed) when the file is missing or malformed.
     bool readExp(const std::string& path);
     void ssc(double* y);
     void calcout();
