@@ -88,6 +88,12 @@ std::vector<std::string> lines(const fs::path& path)
     return all;
 }
 
+std::string content(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The fields of a line in which every field is followed by ";". A line that
 // does not end with ";" gets a last field "<unterminated>".
 std::vector<std::string> fields(const std::string& line)
@@ -459,6 +465,72 @@ TEST_F(TimeCourse, OnlyTheLastStepDecidesFailure)
     }
 }
 
+// One of the three files cannot be renamed into place after the others were
+// found replaceable: its temporary is gone (removed by someone else while
+// the run went on). The files placed before it are of this run and said so;
+// it and those after it keep what the run before left. The file is reached
+// through a symbolic link from a directory of its own, so that its temporary,
+// which lies beside the file the link points at, is the only one there.
+TEST_F(TimeCourse, FileThatCannotBePutInPlaceLeavesThoseBeforeItOfThisRun)
+{
+    struct Case {
+        int kind;          // 0, 1, 2: kin, kinf, label
+        const char* says;  // what is said of the experiment
+    };
+    const char* const kinds[] = {"kin", "kinf", "label"};
+    const Case cases[] = {
+        {0, nullptr},
+        {1, "The time course of experiment A1 is saved only in part: of its three files only "
+            "output/kin/kinA1_0.csv is of this run\n"},
+        {2, "The time course of experiment A1 is saved only in part: of its three files only "
+            "output/kin/kinA1_0.csv and output/kin/kinfA1_0.csv are of this run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kinds[c.kind]);
+        fs::remove_all("output/kin");
+        fs::remove_all("elsewhere");
+        fs::create_directories("output/kin");
+        fs::create_directories("elsewhere");
+        Stepper::during = nullptr;
+        times({0, 3});
+        run(1);
+        std::vector<std::string> before;
+        for (const char* kind : kinds) before.push_back(content(file(kind, "A1")));
+
+        const fs::path target = file(kinds[c.kind], "A1"), moved = fs::path("elsewhere") / target.filename();
+        fs::rename(target, moved);
+        fs::create_symlink(fs::absolute(moved), target);
+        Stepper::during = [] {
+            for (const auto& e : fs::directory_iterator("elsewhere"))
+                if (e.path().filename().string().rfind(".nerivo-", 0) == 0) fs::remove(e.path());
+        };
+        timecourses_saved = timecourses_lost = 0;
+        times({0, 2});
+        std::string console;
+        run(1, &console);
+        EXPECT_EQ(timecourses_saved, 0);
+        EXPECT_EQ(timecourses_lost, 1);
+        const std::string failed = "Time-course file " + target.string() +
+                                   " could not be put in place (No such file or directory): its time course is "
+                                   "not saved\n";
+        EXPECT_EQ(console, "1\n2\n" + failed + (c.says ? c.says : not_saved("A1")));
+
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(kinds[k]);
+            const std::string now = content(file(kinds[k], "A1"));
+            if (k < c.kind) {
+                EXPECT_EQ(lines(file(kinds[k], "A1")).size(), 1u + 3) << "not the file of this run";
+            } else {
+                EXPECT_TRUE(now == before[k]) << "the file of the run before changed";
+            }
+        }
+        EXPECT_TRUE(fs::is_symlink(target));
+        for (const char* dir : {"output/kin", "elsewhere"})
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string().rfind(".nerivo-", 0), 0u) << "a temporary is left: " << e.path();
+    }
+}
+
 // Tasks 1 and 5 in process, on data files of one sampling time of 3 s and the
 // stand-in solver: they say that the results are saved only when every
 // experiment run wrote its three time-course files.
@@ -621,12 +693,6 @@ INSTANTIATE_TEST_SUITE_P(Tasks, TimeCourseTask, testing::ValuesIn(task_cases()),
                          [](const testing::TestParamInfo<TaskCase>& p) {
                              return test_name(std::string(p.param.task.name) + " " + p.param.spoil.what);
                          });
-
-std::string content(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The regular files in output/kin by name, with their contents.
 std::map<std::string, std::string> kin_files()
