@@ -6,7 +6,9 @@
 // The three files of an experiment are begun when its first interval begins
 // and put in place when its last one ends, so they hold the whole experiment:
 // the header, the line of time 0 for the initial state and one line per step,
-// the time field counting seconds since the start of the experiment.
+// the time field counting seconds since the start of the experiment. Every
+// line holds the state at its time, and its fluxes are the rates of that state.
+#include "concentrations.h"
 #include "driver.h"
 #include "outputfile.h"
 #include "fluxes.h"
@@ -20,12 +22,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
 int timecourses_saved = 0;
 int timecourses_lost = 0;
@@ -38,30 +39,41 @@ namespace {
 // start over a span that short.
 const double shortest_step = 1e-6;
 
-// The three files of the running experiment, which belong together: each is
-// written under a temporary name, and when the experiment ends all three are
-// put in place or none is. A time course on the disk is thus always the three
-// files of one whole run: when one of them cannot be created or written in
-// full (or a run is stopped), the three files of an earlier run stay.
-struct TimeCourseFile {
-    const char* kind;                    // the name's beginning: kin, kinf or label
-    std::unique_ptr<OutputFile> file{};  // none: not begun
-    std::ostream nowhere{nullptr};       // takes the lines of a file not begun
-
-    std::ostream& out() { return file && file->is_open() ? file->out() : nowhere; }
+// The three files of an experiment, in the order they are written and put in
+// place.
+enum Kind {
+    concentration,    // kin: the 79 concentrations
+    flux,             // kinf: net rates, one column per reaction or reversible pair
+    mass_isotopomer,  // label: fractions of the eight measured series
+    kinds
 };
-struct Files {
-    TimeCourseFile all[3] = {{"kin"}, {"kinf"}, {"label"}};
-    TimeCourseFile& kin = all[0];    // concentrations
-    TimeCourseFile& kinf = all[1];   // net fluxes, one column per reaction or reversible pair
-    TimeCourseFile& label = all[2];  // mass-isotopomer fractions of the eight measured series
+const char* const kind_name[kinds] = {"kin", "kinf", "label"};
 
-    TimeCourseFile* begin() { return all; }
-    TimeCourseFile* end() { return all + 3; }
-} files;
+// The files of the running experiment, each written under a temporary name;
+// none while they are not being saved. What holds on the disk: each of the
+// three files there is whole, the one of this run or what was there before.
+// When one of them cannot be created or written in full, or a target can no
+// longer be replaced when the experiment ends, none is put in place.
+// Otherwise they are renamed into place one after the other, in the order of
+// Kind, and then all three are of this run. A kill of the run, or a rename
+// that fails (a change in output/kin, an error of the disk), between the
+// first rename and the last leaves the first ones of this run and the others
+// as they were (of an earlier run, or none): a failed rename is said, with
+// the files that are of this run; a kill is not. A killed run can also leave
+// its temporaries.
+std::unique_ptr<OutputFile> files[kinds];
+std::ostream nowhere{nullptr};  // takes the lines of a file not being saved
 
-// Whether the three files of the running experiment are being written.
-bool saving = false;
+std::ostream& out(Kind k) { return files[k] ? files[k]->out() : nowhere; }
+
+// Whether the files of the running experiment are being saved: they all are
+// or none is.
+bool saving() { return files[concentration] != nullptr; }
+
+void drop_files()
+{
+    for (std::unique_ptr<OutputFile>& f : files) f.reset();
+}
 
 // The experiments of an evaluation, by number 1, 2, 3.
 const char* const label[] = {"A1", "A2", "B"};
@@ -72,45 +84,42 @@ std::string experiment_name(int exper)
     return exper >= 1 && exper <= experiments ? label[exper - 1] : std::to_string(exper);
 }
 
-std::string filename(const char* kind, int exper)
+std::string filename(Kind k, int exper)
 {
     char name[50];
-    std::snprintf(name, sizeof name, "output/kin/%s%s_%i.csv", kind, experiment_name(exper).c_str(), numb);
+    std::snprintf(name, sizeof name, "output/kin/%s%s_%i.csv", kind_name[k], experiment_name(exper).c_str(), numb);
     return name;
 }
 
-void say_file(const std::string& path, const char* what, const std::string& why)
+void say_file(Kind k, int exper, const char* what, const std::string& why)
 {
-    std::cout << "Time-course file " << path << " " << what << " (" << why << "): its time course is not saved"
-              << std::endl;
+    std::cout << "Time-course file " << filename(k, exper) << " " << what << " (" << why
+              << "): its time course is not saved" << std::endl;
 }
 
 // Drops the files begun for an experiment whose time course is not saved, and
 // says so for the experiment: its other files are not saved either.
 void not_saved(int exper)
 {
-    for (TimeCourseFile& f : files) f.file.reset();
+    drop_files();
     std::cout << "The time course of experiment " << experiment_name(exper)
-              << " is not saved: none of its three files (" << filename("kin", exper) << ", "
-              << filename("kinf", exper) << ", " << filename("label", exper)
+              << " is not saved: none of its three files (" << filename(concentration, exper) << ", "
+              << filename(flux, exper) << ", " << filename(mass_isotopomer, exper)
               << ") is written, and those of an earlier run stay as they were" << std::endl;
 }
 
 // Begins the three files of an experiment. When one cannot be created, each
 // that cannot is said and none is written: the run goes on without them.
-// False then.
-bool begin_files(int exper)
+void begin_files(int exper)
 {
     bool all = true;
-    for (TimeCourseFile& f : files) {
-        const std::string path = filename(f.kind, exper);
-        f.file = std::make_unique<OutputFile>(path);
-        if (f.file->is_open()) continue;
-        say_file(path, "cannot be created", f.file->why());
+    for (int k = 0; k < kinds; k++) {
+        files[k] = std::make_unique<OutputFile>(filename(Kind(k), exper));
+        if (files[k]->is_open()) continue;
+        say_file(Kind(k), exper, "cannot be created", files[k]->why());
         all = false;
     }
     if (!all) not_saved(exper);
-    return all;
 }
 
 // Ends the files of an experiment: all three are written out and every
@@ -120,15 +129,15 @@ bool begin_files(int exper)
 void finish(int exper)
 {
     bool whole = true;
-    for (TimeCourseFile& f : files)
-        if (!f.file->finish()) {
-            say_file(filename(f.kind, exper), "could not be written in full", f.file->why());
+    for (int k = 0; k < kinds; k++)
+        if (!files[k]->finish()) {
+            say_file(Kind(k), exper, "could not be written in full", files[k]->why());
             whole = false;
         }
     if (whole)
-        for (TimeCourseFile& f : files) {
-            if (f.file->target_is_replaceable()) continue;
-            say_file(filename(f.kind, exper), "can no longer be replaced", f.file->why());
+        for (int k = 0; k < kinds; k++) {
+            if (files[k]->target_is_replaceable()) continue;
+            say_file(Kind(k), exper, "can no longer be replaced", files[k]->why());
             whole = false;
         }
     if (!whole) {
@@ -137,29 +146,25 @@ void finish(int exper)
         return;
     }
 
-    // Only a change in output/kin between the check and the renames can stop
-    // a file here; those placed before it are then the new ones.
-    std::vector<std::string> placed;
-    for (TimeCourseFile& f : files) {
-        const std::string path = filename(f.kind, exper);
-        if (f.file->put_in_place()) {
-            placed.push_back(path);
-            continue;
-        }
-        say_file(path, "could not be put in place", f.file->why());
-        if (placed.empty()) {
+    // Only a change in output/kin between the check and the renames (or an
+    // error of the disk) can stop a file here; those placed before it are
+    // then the new ones, and the others are of an earlier run.
+    for (int k = 0; k < kinds; k++) {
+        if (files[k]->put_in_place()) continue;
+        say_file(Kind(k), exper, "could not be put in place", files[k]->why());
+        if (k == 0) {
             not_saved(exper);
         } else {
             std::cout << "The time course of experiment " << experiment_name(exper)
-                      << " is saved only in part: of its three files only " << placed[0];
-            for (std::size_t k = 1; k < placed.size(); k++) std::cout << " and " << placed[k];
-            std::cout << (placed.size() == 1 ? " is" : " are") << " of this run" << std::endl;
-            for (TimeCourseFile& g : files) g.file.reset();
+                      << " is saved only in part: of its three files only " << filename(Kind(0), exper);
+            for (int placed = 1; placed < k; placed++) std::cout << " and " << filename(Kind(placed), exper);
+            std::cout << (k == 1 ? " is" : " are") << " of this run" << std::endl;
+            drop_files();
         }
         timecourses_lost++;
         return;
     }
-    for (TimeCourseFile& f : files) f.file.reset();
+    drop_files();
     timecourses_saved++;
 }
 
@@ -171,15 +176,50 @@ void concentrations(std::ostream& out)
 
 // One column per irreversible reaction and per reversible pair, the pair as its
 // net rate forward minus reverse; the reverse reactions have no column.
-void netfluxes(std::ostream& out)
+void netfluxes(std::ostream& out, const double* rates)
 {
     for (int i = 0; i < nflx; i++) {
         if (revlist[i] == 0)
-            out << flx[i] << ";";
+            out << rates[i] << ";";
         else if (revlist[i] == 1)
-            out << flx[i] - flx[i + 1] << ";";
+            out << rates[i] - rates[i + 1] << ";";
     }
     out << "\n" << std::flush;
+}
+
+// The rates of the printed state yy: the right-hand side evaluated once at
+// yy, on a copy. (What flx holds after a solver call is the rates of its last
+// evaluation, which can lie up to a solver step, 0.2 s, past the printed time
+// and at a corrector iterate.)
+//
+// The evaluation overwrites the rates (flx, fluxes), the working
+// concentrations (xx) and the species views, which the rest of the run reads
+// (the report texts, the criterion, a saved set's fluxes): they are given back
+// as the solver call left them. What else it writes (the block sums and unit
+// bins of the pooled species, the mechanisms' step fluxes, the intermediate
+// terms of two rate laws) only the right-hand side reads, and each evaluation
+// writes it before it reads it. It is not counted among the solver's
+// evaluations, and it does not touch what a solver call reads, so the next
+// solver call starts exactly as it would without it.
+const double* rates_at_printed_state(Ldistr& h)
+{
+    static double state[N$], derivatives[N$];
+    static double rates[nflx], kept_flx[nflx], kept_fluxes[nflx], kept_xx[numx];
+    std::memcpy(kept_flx, flx, sizeof kept_flx);
+    std::memcpy(kept_fluxes, fluxes, sizeof kept_fluxes);
+    std::memcpy(kept_xx, xx, sizeof kept_xx);
+    double* const solver_derivatives = h.conc.diso;
+
+    std::memcpy(state, yy, sizeof state);
+    h.distrkinetic(state, derivatives);
+    std::memcpy(rates, flx, sizeof rates);
+
+    std::memcpy(flx, kept_flx, sizeof kept_flx);
+    std::memcpy(fluxes, kept_fluxes, sizeof kept_fluxes);
+    std::memcpy(xx, kept_xx, sizeof kept_xx);
+    h.setiso(yy);
+    h.setdiso(solver_derivatives);
+    return rates;
 }
 
 // The row of foc for sampling time it of the current state, built with four
@@ -204,11 +244,11 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         // The experiment begins: its files, and the report row of the initial
         // state (yy and the rates of the driver's evaluation before the loop).
         setiso(yy);
-        for (TimeCourseFile& f : files) f.file.reset();
-        saving = timecourse_files && begin_files(exper);
-        std::ostream& kin = files.kin.out();
-        std::ostream& kinf = files.kinf.out();
-        std::ostream& labels = files.label.out();
+        drop_files();
+        if (timecourse_files) begin_files(exper);
+        std::ostream& kin = out(concentration);
+        std::ostream& kinf = out(flux);
+        std::ostream& labels = out(mass_isotopomer);
 
         kin << "t;";
         for (int i = 0; i < numx; i++) kin << Parray::namex[i] << ";";
@@ -223,7 +263,7 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         kin << "0;";
         concentrations(kin);
         kinf << "0 ;";
-        netfluxes(kinf);
+        netfluxes(kinf, flx);
         labels << "0;";
         writemitimecourse(labels, 2);
 
@@ -243,12 +283,15 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         setiso(yy);
 
         const double t = last ? texp[it] : start + j;
-        files.kin.out() << t << ";";
-        concentrations(files.kin.out());
-        files.kinf.out() << t << ";";
-        netfluxes(files.kinf.out());
-        files.label.out() << t << ";";
-        writemitimecourse(files.label.out(), 2);
+        out(concentration) << t << ";";
+        concentrations(out(concentration));
+        // Only a flux file that is being saved needs the rates of the state.
+        if (saving()) {
+            out(flux) << t << ";";
+            netfluxes(out(flux), rates_at_printed_state(*this));
+        }
+        out(mass_isotopomer) << t << ";";
+        writemitimecourse(out(mass_isotopomer), 2);
 
         std::cout << j << std::endl;
     }
@@ -263,7 +306,7 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
     fol = listing.str();
 
     if (it == ntime - 1 && timecourse_files) {
-        if (saving)
+        if (saving())
             finish(exper);
         else
             timecourses_lost++;  // said when its files were begun

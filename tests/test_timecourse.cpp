@@ -89,6 +89,12 @@ std::vector<std::string> lines(const fs::path& path)
     return all;
 }
 
+std::string content(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The fields of a line in which every field is followed by ";". A line that
 // does not end with ";" gets a last field "<unterminated>".
 std::vector<std::string> fields(const std::string& line)
@@ -108,6 +114,27 @@ double number(const std::string& field)
     EXPECT_TRUE(!field.empty() && *end == '\0') << "not a number: \"" << field << "\"";
     return v;
 }
+
+// A number as the time-course files write it.
+std::string text(double v)
+{
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+// The rates flx of a fresh right-hand-side evaluation at the state y.
+std::vector<double> rates_at(const std::vector<double>& y)
+{
+    std::vector<double> state(y), derivatives(N$);
+    horse.distrkinetic(state.data(), derivatives.data());
+    horse.setiso(yy);
+    return std::vector<double>(flx, flx + nflx);
+}
+
+// Where keep_state (a hook of the stand-in) keeps the state after every call.
+std::vector<std::vector<double>>* states_after_calls = nullptr;
+void keep_state() { states_after_calls->emplace_back(yy, yy + N$); }
 
 class TimeCourse : public testing::Test {
 protected:
@@ -299,7 +326,11 @@ TEST_F(TimeCourse, FilesHoldTheWholeExperimentInSecondsSinceItsStart)
 TEST_F(TimeCourse, HeadersName79MetabolitesAndOneColumnPerReactionOrPair)
 {
     times({0, 2});
+    std::vector<std::vector<double>> printed;  // the state of each step's line
+    states_after_calls = &printed;
+    Stepper::during = keep_state;
     run(1);
+    ASSERT_EQ(printed.size(), 2u);
     std::string kin = "t;";
     for (int i = 0; i < numx; i++) kin += "x" + std::to_string(i) + ";";
     EXPECT_EQ(lines(file("kin", "A1")).at(0), kin);
@@ -316,14 +347,17 @@ TEST_F(TimeCourse, HeadersName79MetabolitesAndOneColumnPerReactionOrPair)
     ASSERT_EQ(head.size(), 89u);
     for (std::size_t c = 0; c < column.size(); c++) EXPECT_EQ(head[c + 1], "f" + std::to_string(column[c]));
 
-    // The value of a pair is forward minus reverse; of any other reaction its rate.
+    // The value of a pair is forward minus reverse; of any other reaction its
+    // rate: the rates of the line's state.
     for (int step = 1; step <= 2; step++) {
         const std::vector<std::string> f = fields(kinf[1 + step]);
         ASSERT_EQ(f.size(), 89u);
+        const std::vector<double> r = rates_at(printed[step - 1]);
         for (std::size_t c = 0; c < column.size(); c++) {
             const int i = column[c];
-            const double expected = revlist[i] == 1 ? -(2.0 * i + 1) : i * i + 1000.0 * step;
-            EXPECT_EQ(number(f[c + 1]), expected) << "step " << step << ", reaction " << i;
+            const double expected = revlist[i] == 1 ? r[i] - r[i + 1] : r[i];
+            ASSERT_TRUE(std::isfinite(expected)) << "reaction " << i;
+            EXPECT_EQ(f[c + 1], text(expected)) << "step " << step << ", reaction " << i;
         }
     }
     int pairs = 0;
@@ -468,6 +502,177 @@ TEST_F(TimeCourse, AnyFailedStepFailsTheRunAndTheFirstTellsWhereItStopped)
         if (run_failure.failed) {
             EXPECT_EQ(run_failure.stopped_at, c.stopped_at);
         }
+    }
+}
+
+// What a solver call leaves in the rates, the working concentrations and the
+// derivative views is what the next call finds: writing a line changes
+// nothing of it, though the flux line evaluates the rates of its state.
+struct Left {
+    std::vector<double> rates, scaled, concentrations;
+    const double* derivatives;
+    static Left now() { return {{flx, flx + nflx}, {fluxes, fluxes + nflx}, {xx, xx + numx}, horse.conc.diso}; }
+    bool operator==(const Left& o) const
+    {
+        return rates == o.rates && scaled == o.scaled && concentrations == o.concentrations &&
+               derivatives == o.derivatives;
+    }
+};
+std::vector<Left> found, left;  // at the start and at the end of each call
+int watched(double seconds)
+{
+    found.push_back(Left::now());
+    const int r = Stepper::advance(seconds);
+    fluxes[5] = 1000.0 * left.size();
+    xx[7] = -1.0 * left.size();
+    left.push_back(Left::now());
+    return r;
+}
+
+TEST_F(TimeCourse, EverySolverCallFindsWhatTheCallBeforeItLeft)
+{
+    times({0, 3.5});
+    found.clear();
+    left.clear();
+    intervalsolver = watched;
+    run(1);
+    ASSERT_EQ(left.size(), 4u);
+    for (std::size_t n = 1; n < left.size(); n++) EXPECT_TRUE(found[n] == left[n - 1]) << "call " << n + 1;
+    EXPECT_EQ(std::vector<double>(flx, flx + nflx), left.back().rates);
+    EXPECT_EQ(std::vector<double>(fluxes, fluxes + nflx), left.back().scaled);
+    EXPECT_EQ(lines(file("kinf", "A1")).size(), 6u);
+}
+
+// The solver itself, keeping the state it starts from first and every state
+// it reaches, with what it left.
+int solver_watched(double seconds)
+{
+    if (states_after_calls->empty()) states_after_calls->emplace_back(yy, yy + N$);
+    const int r = realsolver(seconds);
+    keep_state();
+    left.push_back(Left::now());
+    return r;
+}
+
+// With the solver itself, whose last evaluation in a call lies past the end of
+// the call: every line of the flux file holds the rates of the state on the
+// line of the concentration file, those of a fresh evaluation at it, and not
+// the rates that the solver's last evaluation left.
+TEST_F(TimeCourse, FluxLinesAreTheRatesOfTheStateOfTheirLine)
+{
+    intervalsolver = solver_watched;
+    times({0, 2.5});
+    std::vector<std::vector<double>> printed;  // the initial state, then the state after every call
+    states_after_calls = &printed;
+    left.clear();
+    const double xi = run(1);
+    const std::vector<double> state(yy, yy + N$), rates(flx, flx + nflx), scaled(fluxes, fluxes + nflx),
+        concentrations(xx, xx + numx);
+    const std::string texts = foc + fol;
+    ASSERT_EQ(printed.size(), 4u);
+    const std::vector<std::string> kin = lines(file("kin", "A1")), kinf = lines(file("kinf", "A1"));
+    ASSERT_EQ(kinf.size(), 5u);
+    ASSERT_EQ(kin.size(), 5u);
+    int differ = 0;
+    for (std::size_t n = 1; n < kinf.size(); n++) {
+        SCOPED_TRACE("line " + std::to_string(n + 1));
+        const std::vector<double>& at = printed[n - 1];
+        for (int i = 0; i < numx; i++) ASSERT_EQ(fields(kin[n]).at(1 + i), text(at[i]));
+        const std::vector<double> r = rates_at(at);
+        const std::vector<std::string> f = fields(kinf[n]);
+        ASSERT_EQ(f.size(), 89u);
+        std::size_t c = 1;
+        for (int i = 0; i < nflx; i++) {
+            if (revlist[i] == -1) continue;
+            const double at_state = revlist[i] == 1 ? r[i] - r[i + 1] : r[i];
+            EXPECT_EQ(f[c], text(at_state)) << Parray::namef[i];
+            if (n > 1) {
+                const std::vector<double>& s = left[n - 2].rates;
+                differ += f[c] != text(revlist[i] == 1 ? s[i] - s[i + 1] : s[i]);
+            }
+            c++;
+        }
+    }
+    EXPECT_GT(differ, 10) << "the solver's last evaluations were at the printed states";
+
+    // Nothing else changes: the rates are those of the solver's last call,
+    // and the run without files, which evaluates nothing more, leaves the
+    // same state, rates, criterion and report texts.
+    EXPECT_EQ(rates, left.back().rates);
+    fs::remove_all("output/kin");
+    printed.clear();
+    for (int i = 0; i < numx; i++) xx[i] = 1.0;
+    EXPECT_EQ(run(1), xi);
+    EXPECT_EQ(std::vector<double>(yy, yy + N$), state);
+    EXPECT_EQ(std::vector<double>(flx, flx + nflx), rates);
+    EXPECT_EQ(std::vector<double>(fluxes, fluxes + nflx), scaled);
+    EXPECT_EQ(std::vector<double>(xx, xx + numx), concentrations);
+    EXPECT_EQ(foc + fol, texts);
+}
+
+// One of the three files cannot be renamed into place after the others were
+// found replaceable: its temporary is gone (removed by someone else while
+// the run went on). The files placed before it are of this run and said so;
+// it and those after it keep what the run before left. The file is reached
+// through a symbolic link from a directory of its own, so that its temporary,
+// which lies beside the file the link points at, is the only one there.
+TEST_F(TimeCourse, FileThatCannotBePutInPlaceLeavesThoseBeforeItOfThisRun)
+{
+    struct Case {
+        int kind;          // 0, 1, 2: kin, kinf, label
+        const char* says;  // what is said of the experiment
+    };
+    const char* const kinds[] = {"kin", "kinf", "label"};
+    const Case cases[] = {
+        {0, nullptr},
+        {1, "The time course of experiment A1 is saved only in part: of its three files only "
+            "output/kin/kinA1_0.csv is of this run\n"},
+        {2, "The time course of experiment A1 is saved only in part: of its three files only "
+            "output/kin/kinA1_0.csv and output/kin/kinfA1_0.csv are of this run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kinds[c.kind]);
+        fs::remove_all("output/kin");
+        fs::remove_all("elsewhere");
+        fs::create_directories("output/kin");
+        fs::create_directories("elsewhere");
+        Stepper::during = nullptr;
+        times({0, 3});
+        run(1);
+        std::vector<std::string> before;
+        for (const char* kind : kinds) before.push_back(content(file(kind, "A1")));
+
+        const fs::path target = file(kinds[c.kind], "A1"), moved = fs::path("elsewhere") / target.filename();
+        fs::rename(target, moved);
+        fs::create_symlink(fs::absolute(moved), target);
+        Stepper::during = [] {
+            for (const auto& e : fs::directory_iterator("elsewhere"))
+                if (e.path().filename().string().rfind(".nerivo-", 0) == 0) fs::remove(e.path());
+        };
+        timecourses_saved = timecourses_lost = 0;
+        times({0, 2});
+        std::string console;
+        run(1, &console);
+        EXPECT_EQ(timecourses_saved, 0);
+        EXPECT_EQ(timecourses_lost, 1);
+        const std::string failed = "Time-course file " + target.string() +
+                                   " could not be put in place (No such file or directory): its time course is "
+                                   "not saved\n";
+        EXPECT_EQ(console, "1\n2\n" + failed + (c.says ? c.says : not_saved("A1")));
+
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(kinds[k]);
+            const std::string now = content(file(kinds[k], "A1"));
+            if (k < c.kind) {
+                EXPECT_EQ(lines(file(kinds[k], "A1")).size(), 1u + 3) << "not the file of this run";
+            } else {
+                EXPECT_TRUE(now == before[k]) << "the file of the run before changed";
+            }
+        }
+        EXPECT_TRUE(fs::is_symlink(target));
+        for (const char* dir : {"output/kin", "elsewhere"})
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string().rfind(".nerivo-", 0), 0u) << "a temporary is left: " << e.path();
     }
 }
 
@@ -686,12 +891,6 @@ TEST_F(TaskDir, TaskOneNumbersItsFilesZeroAfterTaskFive)
         for (int n = 0; n <= 2; n++)
             for (const char* kind : {"kin", "kinf", "label"})
                 EXPECT_TRUE(fs::is_regular_file(file(kind, label, n))) << file(kind, label, n) << "\n" << said;
-}
-
-std::string content(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The regular files in output/kin by name, with their contents.
