@@ -183,6 +183,47 @@ bool limit_range(int& start, int& end, int nfit)
 
 std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/" + std::to_string(n); }
 
+// Saves the set in memory, with the fit value fit, as a new numbered set; the
+// number it took, or -1 when it could not be saved.
+int save_new(double fit) { return Problem.write(tf, ifn, fit, 0, true); }
+
+// The best set a fit has reached: its parameters, the fluxes of its
+// evaluation, the fit value that evaluation computed (the value the set is
+// saved with), the value the fit compares trials with, and the number of the
+// file that holds it.
+struct BestSet {
+    std::vector<double> parameters, rates;
+    double fit = 0, value = 0;
+    int file = -1;
+
+    // Takes the set in memory, just evaluated, as the best.
+    void take(double fitvalue, double comparedvalue)
+    {
+        parameters.assign(Problem.nv, Problem.nv + nNV);
+        rates.assign(flx, flx + nflx);
+        fit = fitvalue;
+        value = comparedvalue;
+    }
+
+    // Puts the best set back in memory.
+    void put_back() const
+    {
+        std::copy(parameters.begin(), parameters.end(), Problem.nv);
+        std::copy(rates.begin(), rates.end(), flx);
+    }
+
+    // Saves the set in memory as a new numbered set and takes it as the best;
+    // false, with the best left as it was, when it could not be saved.
+    bool save_and_take(double fitvalue, double comparedvalue)
+    {
+        const int saved = save_new(fitvalue);
+        if (saved < 0) return false;
+        take(fitvalue, comparedvalue);
+        file = saved;
+        return true;
+    }
+};
+
 // One trial's evaluation after its perturbation: the ties, the objective, the
 // value rounded to 4 digits and the acceptance criterion against the current
 // value (-1, with a warning, when a concentration ran away).
@@ -276,9 +317,13 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
     }
 
     double seconds = 0;
-    double current = RoundToSignificantDigits(evaluate(seconds), 4);
-    double best = current;
-    int lastsaved = file0;
+    const double raw0 = evaluate(seconds);
+    double current = RoundToSignificantDigits(raw0, 4);
+    // The best set is the loaded one until a trial beats it; each that does
+    // is saved when it is found.
+    BestSet best;
+    best.take(raw0, current);
+    best.file = file0;
 
     std::cout << "parameters being fitted:" << std::endl;
     print_fitted_names(tied);
@@ -287,22 +332,13 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
 
     if (timelimit == 0) {
         std::cout << "The time limit is 0: no trial is run" << std::endl;
-        std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
+        std::cout << "bestresult: file " << best.file << ",Xi=" << best.value << std::endl;
         return;
     }
     const int count = std::min(nchange, nfree);
     if (count < nchange)
         std::cout << "Only " << nfree << " parameters are fitted: every trial changes all of them" << std::endl;
 
-    // Saves the set in memory, the trial's, as the new best; false when it
-    // could not be saved (then the next better trial tries again).
-    const auto save_best = [&](double raw, double value) {
-        const int saved = Problem.write(tf, ifn, raw, 0, true);
-        if (saved < 0) return false;
-        lastsaved = saved;
-        best = value;
-        return true;
-    };
     const auto say_trial = [](bool saved, double value) {
         std::cout << (saved ? "Parameters saved" : "Parameters accepted") << " xi=" << value << " t= " << tf
                   << std::endl;
@@ -313,7 +349,7 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         trial.perturb(step, count, nfit, tied);
         const auto [raw, value, temperature, crit, runaway] =
             score_trial(current, elapsed, timelimit, T0, Tend, seconds);
-        std::cout << "lsf " << lastsaved << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
+        std::cout << "lsf " << best.file << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
                   << " temp=" << temperature << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value
                   << std::endl;
         elapsed += seconds;
@@ -327,17 +363,19 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         // or every experiment failing), does not beat it either.
         const bool overtime = elapsed >= timelimit;
         if ((!overtime || value < current) && trial_accepted(crit, trial.lastdraw)) {
-            // Only a trial that beats the best value is saved.
-            say_trial(best > value && save_best(raw, value), value);
+            // Only a trial that beats the best value is saved; one that could
+            // not be saved leaves the best as it was, so that the next better
+            // trial tries again.
+            say_trial(best.value > value && best.save_and_take(raw, value), value);
             current = value;
             continue;
         }
         // The trial that ends the run is not accepted, but a better set
         // than the best one that it found is kept.
-        if (overtime && !runaway && best > value && save_best(raw, value)) say_trial(true, value);
+        if (overtime && !runaway && best.value > value && best.save_and_take(raw, value)) say_trial(true, value);
         trial.restore();
         if (overtime) {
-            std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
+            std::cout << "bestresult: file " << best.file << ",Xi=" << best.value << std::endl;
             return;
         }
     }
@@ -349,7 +387,11 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     double seconds = 0;
     const double current0 = RoundToSignificantDigits(evaluate(seconds), 4);
     double current = current0;
-    double best = current + (checkcon(concentration_limit) ? 9999 : 0);
+    // The best set reached, saved when the re-fit ends: the stepped set, then
+    // every accepted trial that beats it.
+    BestSet best;
+    best.take(current0, current0 + (checkcon(concentration_limit) ? 9999 : 0));
+    best.fit = best.value;
 
     std::ostringstream headtext;
     headtext << k << "/" << kend << " " << shown_name(k) << " factor " << fac << ": ";
@@ -357,7 +399,7 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     std::cout << std::endl << "Annealing" << std::endl << head << std::flush;
 
     const double threshold = limit + xi0;
-    if (threshold > best) return Problem.write(tf, ifn, best, 0, true);
+    if (threshold > best.value) return save_new(best.fit);
 
     const int nfit = fitted_count();
     const std::vector<bool> tied = tied_positions(nfit);
@@ -366,21 +408,15 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     const int others = untied_count(kept);
     if (others < 1) {
         std::cout << "no other fitted parameter to re-fit, the stepped set is saved as it is" << std::endl;
-        return Problem.write(tf, ifn, best, 0, true);
+        return save_new(best.fit);
     }
 
     print_fitted_names(tied);
     std::cout << std::endl << "Annealing" << std::endl;
     double elapsed = 1.0;
     double sincegain = 1.0;
-    double gainref = best;
+    double gainref = best.value;
     const int count = std::max(0, std::min(nchange, others));
-
-    // The best set reached, saved when the re-fit ends: the stepped set, then
-    // every accepted trial that beats it, with its parameters, its fluxes and
-    // the fit value it is saved with.
-    std::vector<double> bestnv(Problem.nv, Problem.nv + nNV), bestflx(flx, flx + nflx);
-    double bestfit = best;
 
     Trial trial;
     for (;;) {
@@ -397,22 +433,18 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
         if (accepted) {
             // Nothing is saved here: the re-fit saves its best set when it ends.
             std::cout << "Parameters accepted" << std::endl;
-            if (best > value) {
+            if (best.value > value) {
                 if (gainref - value > 0.2) {
                     sincegain = 0;
                     gainref = value;
                 }
-                best = value;
-                bestnv.assign(Problem.nv, Problem.nv + nNV);
-                bestflx.assign(flx, flx + nflx);
-                bestfit = raw;
+                best.take(raw, value);
             }
             current = value;
         }
-        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best) {
-            std::copy(bestnv.begin(), bestnv.end(), Problem.nv);
-            std::copy(bestflx.begin(), bestflx.end(), flx);
-            return Problem.write(tf, ifn, bestfit, 0, true);
+        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best.value) {
+            best.put_back();
+            return save_new(best.fit);
         }
         if (!accepted) trial.restore();
     }
