@@ -47,6 +47,9 @@ double (*fit_clock)() = processor_seconds;
 namespace {
 
 const double concentration_limit = 50;
+// Added to the fit value of a stepped set whose concentrations ran away: the
+// identifiability scan takes such a set as outside the confidence region.
+const double runaway_penalty = 9999;
 
 // One evaluation of the objective. seconds receives its processor time with
 // the fraction: the time budgets count it, since tf holds whole seconds (at
@@ -381,17 +384,21 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
     }
 }
 
-int Analis::idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k, int kend,
-                          double limit, double xi0, double fac)
+SavedStep Analis::idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k,
+                                int kend, double limit, double xi0, double fac)
 {
     double seconds = 0;
     const double current0 = RoundToSignificantDigits(evaluate(seconds), 4);
     double current = current0;
     // The best set reached, saved when the re-fit ends: the stepped set, then
-    // every accepted trial that beats it.
+    // every accepted trial that beats it. A stepped set whose concentrations
+    // ran away is compared with the penalty added, and saved with the value
+    // its evaluation computed; no accepted trial is such a set.
+    const bool stepped_runaway = checkcon(concentration_limit) != 0;
     BestSet best;
-    best.take(current0, current0 + (checkcon(concentration_limit) ? 9999 : 0));
-    best.fit = best.value;
+    best.take(current0, current0 + (stepped_runaway ? runaway_penalty : 0));
+    bool stepped_is_best = true;
+    const auto save_best = [&]() { return SavedStep{save_new(best.fit), stepped_runaway && stepped_is_best}; };
 
     std::ostringstream headtext;
     headtext << k << "/" << kend << " " << shown_name(k) << " factor " << fac << ": ";
@@ -399,7 +406,7 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     std::cout << std::endl << "Annealing" << std::endl << head << std::flush;
 
     const double threshold = limit + xi0;
-    if (threshold > best.value) return save_new(best.fit);
+    if (threshold > best.value) return save_best();
 
     const int nfit = fitted_count();
     const std::vector<bool> tied = tied_positions(nfit);
@@ -408,7 +415,7 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     const int others = untied_count(kept);
     if (others < 1) {
         std::cout << "no other fitted parameter to re-fit, the stepped set is saved as it is" << std::endl;
-        return save_new(best.fit);
+        return save_best();
     }
 
     print_fitted_names(tied);
@@ -439,12 +446,13 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
                     gainref = value;
                 }
                 best.take(raw, value);
+                stepped_is_best = false;
             }
             current = value;
         }
         if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best.value) {
             best.put_back();
-            return save_new(best.fit);
+            return save_best();
         }
         if (!accepted) trial.restore();
     }
@@ -515,22 +523,28 @@ void Analis::identifiability(double factor)
                 parameter_ratio();
                 const double s = n * e;
                 const double cumulative = std::pow(factor, s);
-                const int set = idenannealing(0.02, 0.1, 0.0, 10, 54000.0, k, end, limit, xistart, cumulative);
-                if (set < 0) {
+                const SavedStep step = idenannealing(0.02, 0.1, 0.0, 10, 54000.0, k, end, limit, xistart, cumulative);
+                if (step.set < 0) {
                     std::cout << "The stepped set could not be saved: the scan of " << shown_name(k)
                               << " ends in this direction" << std::endl;
                     break;
                 }
-                const double saved = Problem.read(extraint, extrareal, set_path(set));
+                const double saved = Problem.read(extraint, extrareal, set_path(step.set));
+                // A stepped set whose concentrations ran away is measured
+                // with the penalty added, as its re-fit measured it: the
+                // increase of its line carries it, so that the time courses
+                // do not take the set as accepted.
+                const double measured = step.runaway ? saved + runaway_penalty : saved;
                 {
                     const std::string path = "iden/" + std::to_string(k);
                     std::ostringstream line;
-                    line << s << " " << cumulative << " " << set << " " << saved << " " << saved - xistart << "\n";
+                    line << s << " " << cumulative << " " << step.set << " " << saved << " " << measured - xistart
+                         << "\n";
                     std::string why;
                     if (!append_line(path, line.str(), why))
                         std::cout << path << " cannot be written (" << why << "): the scan line is lost" << std::endl;
                 }
-                if (!(threshold > saved)) break;
+                if (!(threshold > measured)) break;
                 if (++n == maxsteps + 1) break;
             }
         }

@@ -174,7 +174,7 @@ TEST_F(Scan, RefitBringsTheSteppedSetBackAndNeverChangesTheScannedParameter)
     model = coupled;
     seconds_per_evaluation = 100;
     Problem.nv[1] = 1.1;
-    const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, 54000.0, 1, 1, 3.84, 0.0, 1.1);
+    const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, 54000.0, 1, 1, 3.84, 0.0, 1.1).set;
     ASSERT_GE(set, 2) << output();
     EXPECT_LT(load(set), 3.84);
     EXPECT_EQ(Problem.nv[1], 1.1);
@@ -284,7 +284,7 @@ TEST_F(Scan, RefitWithABudgetShorterThanOneEvaluationEndsAfterItsFirstTrial)
     for (const double budget : {0.0, 0.5, 1.0, 1.08, 4.9}) {
         SCOPED_TRACE(budget);
         evaluations = 0;
-        const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, budget, 1, 1, 3.84, 0.0, 1.1);
+        const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, budget, 1, 1, 3.84, 0.0, 1.1).set;
         EXPECT_EQ(evaluations, 2);
         ASSERT_GE(set, 2) << output();
         // The trial was worse: the best set reached is the stepped set, saved
@@ -366,7 +366,7 @@ TEST_F(Scan, RefitThatEndsOnTimeSavesTheBestSetItReached)
         evaluated.clear();
         evaluations = 0;
         const std::size_t from = output().size();
-        const int set = Analis().idenannealing(0.02, c.T0, 0.0, 10, 2.5, 1, 1, 3.84, 0.0, 1.1);
+        const int set = Analis().idenannealing(0.02, c.T0, 0.0, 10, 2.5, 1, 1, 3.84, 0.0, 1.1).set;
         const std::string said = output().substr(from);
         ASSERT_EQ(evaluations, 3) << said;
         ASSERT_GE(set, 2) << said;
@@ -379,6 +379,89 @@ TEST_F(Scan, RefitThatEndsOnTimeSavesTheBestSetItReached)
         for (int i = 0; i < nNV; i++) EXPECT_EQ(Problem.nv[i], evaluated[1][i]) << "parameter " << i;
         EXPECT_EQ(flx[0], 2);
     }
+}
+
+// The stepped set gives 2.5 with a concentration of 60 mM; each trial of the
+// re-fit gives trial_value, with such a concentration when trial_runaway.
+double trial_value = 0;
+bool trial_runaway = false;
+double runaway_step(const double*)
+{
+    const bool stepped = evaluations == 1;
+    xx[7] = stepped || trial_runaway ? 60 : 0;
+    return stepped ? 2.5 : trial_value;
+}
+
+TEST_F(Scan, ASteppedSetWhoseConcentrationsRanAwayIsSavedWithTheValueItsEvaluationComputed)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<int> fitted;
+        double xi0;  // the region ends at 3.84 above it
+        double trial_value;
+        bool trial_runaway;
+        double saved;  // the fit value of the saved set
+        bool runaway;  // the saved set is the stepped one
+        bool trials;
+    } cases[] = {
+        {"no other fitted parameter", {1}, 0, 0, false, 2.5, true, false},
+        {"inside the region even with the penalty", {1, 2}, 20000, 0, false, 2.5, true, false},
+        {"the re-fit accepts no trial", {1, 2}, 0, 1.5, true, 2.5, true, true},
+        {"the re-fit accepts a better trial", {1, 2}, 0, 1.5, false, 1.5, false, true},
+    };
+    model = runaway_step;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_fitted(c.fitted);
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        Problem.nv[1] = 1.1;
+        trial_value = c.trial_value;
+        trial_runaway = c.trial_runaway;
+        evaluations = 0;
+        const std::size_t from = output().size();
+        const SavedStep r = Analis().idenannealing(0.02, 0.1, 0.0, 10, 10.0, 1, 1, 3.84, c.xi0, 1.1);
+        const std::string said = output().substr(from);
+        ASSERT_GE(r.set, 2) << said;
+        EXPECT_EQ(r.runaway, c.runaway) << said;
+        EXPECT_EQ(load(r.set), c.saved) << said;
+        EXPECT_NE(said.find("File saved: " + std::to_string(r.set) + ": xi=" + g6(c.saved) + ";"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("time/timelimit=") != std::string::npos, c.trials) << said;
+    }
+    xx[7] = 0;
+}
+
+// Parameter 1 stepped upwards makes a concentration run away while the fit
+// stays inside the region; downwards it stays inside for all 97 steps.
+double runaway_upwards(const double* nv)
+{
+    xx[7] = nv[1] > 1.05 ? 60 : 0;
+    return gentle(nv);
+}
+
+TEST_F(Scan, AStepWhoseConcentrationsRanAwayEndsItsDirectionAndIsNotTakenAsAccepted)
+{
+    set_fitted({1});
+    save_set(1, 0);
+    model = runaway_upwards;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    xx[7] = 0;
+    const auto lines = scan_lines("iden/1");
+    ASSERT_EQ(lines.size(), 1u + 97) << output();
+    // The line shows the fit value of the saved set and the increase with the
+    // penalty, as the region test measured it.
+    const double computed = RoundToSignificantDigits(gentle(std::vector<double>{1.0, 1.1}.data()), 4);
+    EXPECT_EQ(lines[0].s, 1);
+    EXPECT_EQ(g6(lines[0].fit), g6(computed));
+    EXPECT_EQ(load(lines[0].set), lines[0].fit);
+    EXPECT_EQ(g6(lines[0].increase), g6(computed + 9999));
+    EXPECT_EQ(lines[1].s, -1);
+    InputFile scan("iden/1");
+    const ScanExtremes x = scan_extremes(scan, 3.84, "iden/1");
+    EXPECT_EQ(x.largest, 1.0);
+    EXPECT_EQ(x.largestset, 1);
+    EXPECT_EQ(x.smallestset, lines.back().set);
 }
 
 // Records parameter 2 at every evaluation; every trial is worse.
