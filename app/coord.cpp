@@ -186,6 +186,47 @@ bool limit_range(int& start, int& end, int nfit)
 
 std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/" + std::to_string(n); }
 
+// Writes output/fittedpar, the numbered fitted list of the set in memory, from
+// which the positions of the scan are chosen.
+void write_fitted_list(int nfit)
+{
+    const char* const path = "output/fittedpar";
+    OutputFile list(path);
+    for (int k = 1; k <= nfit; k++) list.out() << k << ") " << fitted_name(k) << "\n";
+    if (!list.is_open())
+        std::cout << path << " cannot be created (" << list.why() << "): the list of fitted parameters is not saved"
+                  << std::endl;
+    else if (!list.put_in_place())
+        std::cout << path << " could not be written in full (" << list.why()
+                  << "): the list of fitted parameters is not saved" << std::endl;
+}
+
+// After the evaluation of the reference set: false when each experiment was
+// read and its solver ran through. Otherwise its objective holds the penalty
+// of each failed experiment, no region can be measured from it, and this says
+// so, with the reference, the objective and which experiments failed and why.
+bool say_failed_reference(const std::string& reference, double objective)
+{
+    const char* const labels[3] = {"A1", "A2", "B"};  // the experiments of experiment_outcomes
+    std::vector<std::string> failed;
+    for (int n = 0; n < 3; n++) {
+        const ExperimentOutcome& o = experiment_outcomes[n];
+        if (!o.read)
+            failed.push_back(std::string(labels[n]) + " (its data file could not be read)");
+        else if (o.solver.failed)
+            failed.push_back(std::string(labels[n]) + " (its solver failed)");
+    }
+    if (failed.empty()) return false;
+    std::cout << "The reference set " << reference << " fails in experiment" << (failed.size() > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < failed.size(); i++)
+        std::cout << (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") << failed[i];
+    std::cout << ": its objective " << objective
+              << " holds the penalty of each, so no confidence region can be measured from it and no parameter is "
+                 "scanned"
+              << std::endl;
+    return true;
+}
+
 // Saves the set in memory, with the fit value fit, as a new numbered set; the
 // number it took, or -1 when it could not be saved.
 int save_new(double fit) { return Problem.write(tf, ifn, fit, 0, true); }
@@ -460,33 +501,10 @@ SavedStep Analis::idenannealing(double step, double T0, double Tend, int nchange
 
 void Analis::identifiability(double factor)
 {
-    const int nfit = fitted_count();
-    {
-        const char* const path = "output/fittedpar";
-        OutputFile list(path);
-        for (int k = 1; k <= nfit; k++) list.out() << k << ") " << fitted_name(k) << "\n";
-        if (!list.is_open())
-            std::cout << path << " cannot be created (" << list.why()
-                      << "): the list of fitted parameters is not saved" << std::endl;
-        else if (!list.put_in_place())
-            std::cout << path << " could not be written in full (" << list.why()
-                      << "): the list of fitted parameters is not saved" << std::endl;
-    }
-    if (nfit == 0) {
-        std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
-        return;
-    }
-    say_tied(tied_positions(nfit), "it is not fitted and not scanned");
-
-    std::cout << std::endl << "Identifiability study:" << std::endl;
-    const double limit = get_chilimit();
-    std::cout << "Maximum DeltaChi is " << limit << std::endl;
-    int start = read_position("enter starting parameter?");
-    int end = read_position("enter end parameter?");
-    const bool any = limit_range(start, end, nfit);
-
-    // Every direction steps from the reference set with its ties applied, so
-    // the region is measured from that set's objective.
+    // Every direction steps from the reference set with its ties applied: the
+    // fitted list that the scan walks, the list from which its positions are
+    // chosen, and the objective from which the region is measured are that
+    // set's, whatever set is loaded when the scan starts.
     const std::string reference = set_path(1);
     int extraint = 0;
     double extrareal = 0;
@@ -501,8 +519,25 @@ void Analis::identifiability(double factor)
         return readcomplete;
     };
     if (!load_reference()) return;
+
+    const int nfit = fitted_count();
+    write_fitted_list(nfit);
+    if (nfit == 0) {
+        std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
+        return;
+    }
+    say_tied(tied_positions(nfit), "it is not fitted and not scanned");
+
     double seconds = 0;
     const double xistart = evaluate(seconds);
+    if (say_failed_reference(reference, xistart)) return;
+
+    std::cout << std::endl << "Identifiability study:" << std::endl;
+    const double limit = get_chilimit();
+    std::cout << "Maximum DeltaChi is " << limit << std::endl;
+    int start = read_position("enter starting parameter?");
+    int end = read_position("enter end parameter?");
+    const bool any = limit_range(start, end, nfit);
     const double threshold = limit + xistart;
     const int maxsteps = 97;
 

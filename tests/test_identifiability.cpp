@@ -214,6 +214,7 @@ TEST_F(Scan, PositionsOutsideTheFittedListAreLimitedToIt)
 TEST_F(Scan, StartAfterEndScansNothing)
 {
     set_fitted({1, 2, 3});
+    save_set(1, 0);
     input("95\n3\n2\n");
     Analis().identifiability(1.1);
     EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) p2\n3) p3\n");
@@ -504,9 +505,11 @@ TEST_F(Scan, AFittedParameterThatATieSetsIsSaidAndNeitherScannedNorChanged)
     for (std::size_t n = 1; n < values_of_2.size(); n++) EXPECT_NE(values_of_2[n], 1.0) << "trial " << n;
 }
 
-TEST_F(Scan, SetWithoutFittedParameterAsksNothing)
+TEST_F(Scan, ReferenceSetWithoutFittedParameterAsksNothing)
 {
     set_fitted({});
+    save_set(1, 0);
+    set_fitted({1, 2});  // the set loaded when the scan starts has some
     input("95\n1\n1\n");
     Analis().identifiability(1.1);
     EXPECT_NE(output().find("No parameter of the set is marked as fitted"), std::string::npos);
@@ -515,14 +518,94 @@ TEST_F(Scan, SetWithoutFittedParameterAsksNothing)
     EXPECT_EQ(file_text("output/fittedpar"), "");
 }
 
-TEST_F(Scan, MissingReferenceSetStopsTheScan)
+double reference_objective = 0;
+
+// A reference set that cannot be loaded, or whose evaluation fails in an
+// experiment (its objective then holds the penalty), is said before anything
+// is asked, and nothing is scanned.
+TEST_F(Scan, AReferenceSetThatNoRegionCanBeMeasuredFromIsSaidAndNothingIsAskedOrScanned)
 {
-    std::filesystem::remove("sdata0/1");
-    input("95\n1\n2\n");
-    Analis().identifiability(1.1);
-    EXPECT_NE(output().find("The reference set sdata0/1 cannot be loaded"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists("iden/1"));
-    EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
+    struct Case {
+        const char* what;
+        bool missing;  // sdata0/1 is removed
+        bool read[3], failed[3];
+        double objective;
+        const char* says;
+    } cases[] = {
+        {"the reference set cannot be loaded", true, {true, true, true}, {false, false, false}, 0,
+         "The reference set sdata0/1 cannot be loaded: the identifiability scan stops\n"},
+        {"the solver failed in A1", false, {true, true, true}, {true, false, false}, 1e7,
+         "The reference set sdata0/1 fails in experiment A1 (its solver failed): its objective 1e+07 holds the "
+         "penalty of each, so no confidence region can be measured from it and no parameter is scanned\n"},
+        {"the data file of B could not be read", false, {true, true, false}, {false, false, false}, 1e7,
+         "The reference set sdata0/1 fails in experiment B (its data file could not be read): its objective 1e+07"},
+        {"all three failed", false, {true, false, true}, {true, false, true}, 3e7,
+         "The reference set sdata0/1 fails in experiments A1 (its solver failed), A2 (its data file could not be "
+         "read) and B (its solver failed): its objective 3e+07 holds"},
+    };
+    model = [](const double*) { return reference_objective; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.missing) std::filesystem::remove("sdata0/1");
+        else save_set(1, 0);
+        for (int n = 0; n < 3; n++) {
+            experiment_outcomes[n].read = c.read[n];
+            experiment_outcomes[n].solver.failed = c.failed[n];
+        }
+        reference_objective = c.objective;
+        evaluations = 0;
+        const std::size_t from = output().size();
+        input("95\n1\n2\n");
+        Analis().identifiability(1.1);
+        const std::string said = output().substr(from);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(unread_input(), "95\n1\n2\n") << said;
+        EXPECT_EQ(said.find("Identifiability study:"), std::string::npos) << said;
+        EXPECT_EQ(evaluations, c.missing ? 0 : 1);
+        EXPECT_FALSE(std::filesystem::exists("iden/1"));
+        EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
+    }
+}
+
+// The fitted list that the scan walks is that of the reference set, which it
+// steps: the list it writes to choose from and the fitted parameters it names
+// as set by a tie come from it, not from the set loaded when it starts.
+TEST_F(Scan, TheFittedListAndTheTiedNamesAreThoseOfTheReferenceSet)
+{
+    Parray::namepar[citly_v] = "citly_v";
+    Parray::namepar[acoacar_v] = "acoacar_v";
+    const std::string tied = "citly_v is in the fitted list, but its tie sets it from acoacar_v";
+    struct Case {
+        const char* what;
+        std::initializer_list<int> reference, loaded;
+        bool said;
+        const char* list;
+        std::vector<int> scanned;
+    } cases[] = {
+        {"the reference fits a tied parameter", {1, citly_v, 2}, {1, 2}, true, "1) p1\n2) citly_v\n3) p2\n", {1, 3}},
+        {"the loaded set fits a tied parameter", {1, 2}, {citly_v, 1}, false, "1) p1\n2) p2\n", {1, 2}},
+    };
+    seconds_per_evaluation = 1000;  // a re-fit that cannot help gives up soon
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("iden");
+        std::filesystem::create_directory("iden");
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        parameter_ratio();
+        set_fitted(c.reference);
+        save_set(1, 0);
+        set_fitted(c.loaded);
+        const std::size_t from = output().size();
+        input("95\n1\n3\n");
+        Analis().identifiability(1.1);
+        const std::string said = output().substr(from);
+        EXPECT_EQ(said.find(tied) != std::string::npos, c.said) << said;
+        EXPECT_EQ(file_text("output/fittedpar"), c.list);
+        for (int k = 1; k <= 3; k++) {
+            const bool want = std::find(c.scanned.begin(), c.scanned.end(), k) != c.scanned.end();
+            EXPECT_EQ(std::filesystem::exists("iden/" + std::to_string(k)), want) << "position " << k;
+        }
+    }
 }
 
 // What is not a regular file in place of a file that the scan writes is said
