@@ -703,6 +703,9 @@ void identimecourse(int base)
                       << std::endl;
             continue;
         }
+        // Each set is run with its ties applied, as start-up and the other
+        // tasks run a loaded set (a set the program wrote holds them).
+        parameter_ratio();
         xi0 = fit_objective();
         say_unscored_experiments(true);
     }

@@ -849,6 +849,30 @@ TEST_F(Timecourses, TaskFiveThatRunsNothingSaysSoAndClaimsNoResults)
     }
 }
 
+// A listed set stored without its ties (citly_v off its tie to acoacar_v) is
+// run with them, as start-up runs a loaded set.
+std::vector<std::pair<double, double>> tied_values;
+double record_tie(const double* nv)
+{
+    tied_values.emplace_back(nv[citly_v], nv[acoacar_v]);
+    return 7.0;
+}
+
+TEST_F(Timecourses, EachListedSetIsRunWithItsTies)
+{
+    set_fitted({1});
+    Problem.nv[acoacar_v] = 1.5;
+    Problem.nv[citly_v] = 1.0;
+    save_set(2, 10);
+    write_file("iden/1", "1 1.1 2 10 0.5\n");
+    model = record_tie;
+    input("68\n");
+    identimecourse(0);
+    ASSERT_EQ(tied_values.size(), 2u) << output();
+    EXPECT_EQ(tied_values[0], std::make_pair(3.0, 1.5));  // set 2
+    EXPECT_EQ(tied_values[1], std::make_pair(2.0, 1.0));  // set 1, stored with both at 1
+}
+
 TEST_F(Timecourses, RunNumbersStartAfterTheBase)
 {
     set_fitted({1});
