@@ -25,9 +25,11 @@ public:
     // not used.
     void annealing(double step, double T0, double Tend, int nchange, double timelimit, int last);
 
-    // Steps each fitted parameter of the chosen range by factor, up and down,
-    // from parameter-set file 1, re-fitting the others when a step leaves the
-    // confidence region; logs every step to iden/<k>.
+    // Steps each fitted parameter of the chosen range of the fitted list of
+    // parameter-set file 1 by factor, up and down, from that set, re-fitting
+    // the others when a step leaves the confidence region; logs every step to
+    // iden/<k>. A set 1 that cannot be loaded, or whose evaluation fails in an
+    // experiment, is said before anything is asked, and nothing is scanned.
     void identifiability(double factor);
 
     // The re-fit of one scan step: a short annealing of the fitted parameters
