@@ -7,6 +7,16 @@
 
 class InputFile;
 
+// What the re-fit of a scan step saved: the number of its parameter-set file
+// (-1 when the set could not be saved), and whether that set is the stepped
+// set whose concentrations ran away. Such a set is saved with the fit value
+// its evaluation computed, and the scan measures it with a penalty of 9999
+// added.
+struct SavedStep {
+    int set;
+    bool runaway;
+};
+
 // A class without data that groups the annealing and identifiability operations.
 class Analis {
 public:
@@ -15,17 +25,18 @@ public:
     // not used.
     void annealing(double step, double T0, double Tend, int nchange, double timelimit, int last);
 
-    // Steps each fitted parameter of the chosen range by factor, up and down,
-    // from parameter-set file 1, re-fitting the others when a step leaves the
-    // confidence region; logs every step to iden/<k>.
+    // Steps each fitted parameter of the chosen range of the fitted list of
+    // parameter-set file 1 by factor, up and down, from that set, re-fitting
+    // the others when a step leaves the confidence region; logs every step to
+    // iden/<k>. A set 1 that cannot be loaded, or whose evaluation fails in an
+    // experiment, is said before anything is asked, and nothing is scanned.
     void identifiability(double factor);
 
     // The re-fit of one scan step: a short annealing of the fitted parameters
     // other than position k that ends once the fit is below limit + xi0 (or on
-    // time). Returns the number of the parameter-set file saved, -1 when the
-    // set could not be saved. kend and fac are only printed.
-    int idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k, int kend,
-                      double limit, double xi0, double fac);
+    // time), and saves the best set it reached. kend and fac are only printed.
+    SavedStep idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k, int kend,
+                            double limit, double xi0, double fac);
 };
 
 // The seed of the generator that the annealing and the re-fit draw from: the

@@ -47,6 +47,9 @@ double (*fit_clock)() = processor_seconds;
 namespace {
 
 const double concentration_limit = 50;
+// Added to the fit value of a stepped set whose concentrations ran away: the
+// identifiability scan takes such a set as outside the confidence region.
+const double runaway_penalty = 9999;
 
 // One evaluation of the objective. seconds receives its processor time with
 // the fraction: the time budgets count it, since tf holds whole seconds (at
@@ -183,6 +186,88 @@ bool limit_range(int& start, int& end, int nfit)
 
 std::string set_path(int n) { return "sdata" + std::to_string(inputfactor) + "/" + std::to_string(n); }
 
+// Writes output/fittedpar, the numbered fitted list of the set in memory, from
+// which the positions of the scan are chosen.
+void write_fitted_list(int nfit)
+{
+    const char* const path = "output/fittedpar";
+    OutputFile list(path);
+    for (int k = 1; k <= nfit; k++) list.out() << k << ") " << fitted_name(k) << "\n";
+    if (!list.is_open())
+        std::cout << path << " cannot be created (" << list.why() << "): the list of fitted parameters is not saved"
+                  << std::endl;
+    else if (!list.put_in_place())
+        std::cout << path << " could not be written in full (" << list.why()
+                  << "): the list of fitted parameters is not saved" << std::endl;
+}
+
+// After the evaluation of the reference set: false when each experiment was
+// read and its solver ran through. Otherwise its objective holds the penalty
+// of each failed experiment, no region can be measured from it, and this says
+// so, with the reference, the objective and which experiments failed and why.
+bool say_failed_reference(const std::string& reference, double objective)
+{
+    const char* const labels[3] = {"A1", "A2", "B"};  // the experiments of experiment_outcomes
+    std::vector<std::string> failed;
+    for (int n = 0; n < 3; n++) {
+        const ExperimentOutcome& o = experiment_outcomes[n];
+        if (!o.read)
+            failed.push_back(std::string(labels[n]) + " (its data file could not be read)");
+        else if (o.solver.failed)
+            failed.push_back(std::string(labels[n]) + " (its solver failed)");
+    }
+    if (failed.empty()) return false;
+    std::cout << "The reference set " << reference << " fails in experiment" << (failed.size() > 1 ? "s " : " ");
+    for (std::size_t i = 0; i < failed.size(); i++)
+        std::cout << (i == 0 ? "" : i + 1 == failed.size() ? " and " : ", ") << failed[i];
+    std::cout << ": its objective " << objective
+              << " holds the penalty of each, so no confidence region can be measured from it and no parameter is "
+                 "scanned"
+              << std::endl;
+    return true;
+}
+
+// Saves the set in memory, with the fit value fit, as a new numbered set; the
+// number it took, or -1 when it could not be saved.
+int save_new(double fit) { return Problem.write(tf, ifn, fit, 0, true); }
+
+// The best set a fit has reached: its parameters, the fluxes of its
+// evaluation, the fit value that evaluation computed (the value the set is
+// saved with), the value the fit compares trials with, and the number of the
+// file that holds it.
+struct BestSet {
+    std::vector<double> parameters, rates;
+    double fit = 0, value = 0;
+    int file = -1;
+
+    // Takes the set in memory, just evaluated, as the best.
+    void take(double fitvalue, double comparedvalue)
+    {
+        parameters.assign(Problem.nv, Problem.nv + nNV);
+        rates.assign(flx, flx + nflx);
+        fit = fitvalue;
+        value = comparedvalue;
+    }
+
+    // Puts the best set back in memory.
+    void put_back() const
+    {
+        std::copy(parameters.begin(), parameters.end(), Problem.nv);
+        std::copy(rates.begin(), rates.end(), flx);
+    }
+
+    // Saves the set in memory as a new numbered set and takes it as the best;
+    // false, with the best left as it was, when it could not be saved.
+    bool save_and_take(double fitvalue, double comparedvalue)
+    {
+        const int saved = save_new(fitvalue);
+        if (saved < 0) return false;
+        take(fitvalue, comparedvalue);
+        file = saved;
+        return true;
+    }
+};
+
 // One trial's evaluation after its perturbation: the ties, the objective, the
 // value rounded to 4 digits and the acceptance criterion against the current
 // value (-1, with a warning, when a concentration ran away).
@@ -276,9 +361,13 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
     }
 
     double seconds = 0;
-    double current = RoundToSignificantDigits(evaluate(seconds), 4);
-    double best = current;
-    int lastsaved = file0;
+    const double raw0 = evaluate(seconds);
+    double current = RoundToSignificantDigits(raw0, 4);
+    // The best set is the loaded one until a trial beats it; each that does
+    // is saved when it is found.
+    BestSet best;
+    best.take(raw0, current);
+    best.file = file0;
 
     std::cout << "parameters being fitted:" << std::endl;
     print_fitted_names(tied);
@@ -287,22 +376,13 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
 
     if (timelimit == 0) {
         std::cout << "The time limit is 0: no trial is run" << std::endl;
-        std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
+        std::cout << "bestresult: file " << best.file << ",Xi=" << best.value << std::endl;
         return;
     }
     const int count = std::min(nchange, nfree);
     if (count < nchange)
         std::cout << "Only " << nfree << " parameters are fitted: every trial changes all of them" << std::endl;
 
-    // Saves the set in memory, the trial's, as the new best; false when it
-    // could not be saved (then the next better trial tries again).
-    const auto save_best = [&](double raw, double value) {
-        const int saved = Problem.write(tf, ifn, raw, 0, true);
-        if (saved < 0) return false;
-        lastsaved = saved;
-        best = value;
-        return true;
-    };
     const auto say_trial = [](bool saved, double value) {
         std::cout << (saved ? "Parameters saved" : "Parameters accepted") << " xi=" << value << " t= " << tf
                   << std::endl;
@@ -313,7 +393,7 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         trial.perturb(step, count, nfit, tied);
         const auto [raw, value, temperature, crit, runaway] =
             score_trial(current, elapsed, timelimit, T0, Tend, seconds);
-        std::cout << "lsf " << lastsaved << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
+        std::cout << "lsf " << best.file << " time/timelimit=" << elapsed / 3600 << "/" << timelimit / 3600
                   << " temp=" << temperature << " crit=" << crit << " sign=" << trial.lastdraw << " xi=" << value
                   << std::endl;
         elapsed += seconds;
@@ -327,29 +407,39 @@ void Analis::annealing(double step, double T0, double Tend, int nchange, double 
         // or every experiment failing), does not beat it either.
         const bool overtime = elapsed >= timelimit;
         if ((!overtime || value < current) && trial_accepted(crit, trial.lastdraw)) {
-            // Only a trial that beats the best value is saved.
-            say_trial(best > value && save_best(raw, value), value);
+            // Only a trial that beats the best value is saved; one that could
+            // not be saved leaves the best as it was, so that the next better
+            // trial tries again.
+            say_trial(best.value > value && best.save_and_take(raw, value), value);
             current = value;
             continue;
         }
         // The trial that ends the run is not accepted, but a better set
         // than the best one that it found is kept.
-        if (overtime && !runaway && best > value && save_best(raw, value)) say_trial(true, value);
+        if (overtime && !runaway && best.value > value && best.save_and_take(raw, value)) say_trial(true, value);
         trial.restore();
         if (overtime) {
-            std::cout << "bestresult: file " << lastsaved << ",Xi=" << best << std::endl;
+            std::cout << "bestresult: file " << best.file << ",Xi=" << best.value << std::endl;
             return;
         }
     }
 }
 
-int Analis::idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k, int kend,
-                          double limit, double xi0, double fac)
+SavedStep Analis::idenannealing(double step, double T0, double Tend, int nchange, double timelimit, int k,
+                                int kend, double limit, double xi0, double fac)
 {
     double seconds = 0;
     const double current0 = RoundToSignificantDigits(evaluate(seconds), 4);
     double current = current0;
-    double best = current + (checkcon(concentration_limit) ? 9999 : 0);
+    // The best set reached, saved when the re-fit ends: the stepped set, then
+    // every accepted trial that beats it. A stepped set whose concentrations
+    // ran away is compared with the penalty added, and saved with the value
+    // its evaluation computed; no accepted trial is such a set.
+    const bool stepped_runaway = checkcon(concentration_limit) != 0;
+    BestSet best;
+    best.take(current0, current0 + (stepped_runaway ? runaway_penalty : 0));
+    bool stepped_is_best = true;
+    const auto save_best = [&]() { return SavedStep{save_new(best.fit), stepped_runaway && stepped_is_best}; };
 
     std::ostringstream headtext;
     headtext << k << "/" << kend << " " << shown_name(k) << " factor " << fac << ": ";
@@ -357,7 +447,7 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     std::cout << std::endl << "Annealing" << std::endl << head << std::flush;
 
     const double threshold = limit + xi0;
-    if (threshold > best) return Problem.write(tf, ifn, best, 0, true);
+    if (threshold > best.value) return save_best();
 
     const int nfit = fitted_count();
     const std::vector<bool> tied = tied_positions(nfit);
@@ -366,21 +456,15 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
     const int others = untied_count(kept);
     if (others < 1) {
         std::cout << "no other fitted parameter to re-fit, the stepped set is saved as it is" << std::endl;
-        return Problem.write(tf, ifn, best, 0, true);
+        return save_best();
     }
 
     print_fitted_names(tied);
     std::cout << std::endl << "Annealing" << std::endl;
     double elapsed = 1.0;
     double sincegain = 1.0;
-    double gainref = best;
+    double gainref = best.value;
     const int count = std::max(0, std::min(nchange, others));
-
-    // The best set reached, saved when the re-fit ends: the stepped set, then
-    // every accepted trial that beats it, with its parameters, its fluxes and
-    // the fit value it is saved with.
-    std::vector<double> bestnv(Problem.nv, Problem.nv + nNV), bestflx(flx, flx + nflx);
-    double bestfit = best;
 
     Trial trial;
     for (;;) {
@@ -397,22 +481,19 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
         if (accepted) {
             // Nothing is saved here: the re-fit saves its best set when it ends.
             std::cout << "Parameters accepted" << std::endl;
-            if (best > value) {
+            if (best.value > value) {
                 if (gainref - value > 0.2) {
                     sincegain = 0;
                     gainref = value;
                 }
-                best = value;
-                bestnv.assign(Problem.nv, Problem.nv + nNV);
-                bestflx.assign(flx, flx + nflx);
-                bestfit = raw;
+                best.take(raw, value);
+                stepped_is_best = false;
             }
             current = value;
         }
-        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best) {
-            std::copy(bestnv.begin(), bestnv.end(), Problem.nv);
-            std::copy(bestflx.begin(), bestflx.end(), flx);
-            return Problem.write(tf, ifn, bestfit, 0, true);
+        if (sincegain >= timelimit / 2.5 || elapsed >= timelimit || threshold > best.value) {
+            best.put_back();
+            return save_best();
         }
         if (!accepted) trial.restore();
     }
@@ -420,33 +501,10 @@ int Analis::idenannealing(double step, double T0, double Tend, int nchange, doub
 
 void Analis::identifiability(double factor)
 {
-    const int nfit = fitted_count();
-    {
-        const char* const path = "output/fittedpar";
-        OutputFile list(path);
-        for (int k = 1; k <= nfit; k++) list.out() << k << ") " << fitted_name(k) << "\n";
-        if (!list.is_open())
-            std::cout << path << " cannot be created (" << list.why()
-                      << "): the list of fitted parameters is not saved" << std::endl;
-        else if (!list.put_in_place())
-            std::cout << path << " could not be written in full (" << list.why()
-                      << "): the list of fitted parameters is not saved" << std::endl;
-    }
-    if (nfit == 0) {
-        std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
-        return;
-    }
-    say_tied(tied_positions(nfit), "it is not fitted and not scanned");
-
-    std::cout << std::endl << "Identifiability study:" << std::endl;
-    const double limit = get_chilimit();
-    std::cout << "Maximum DeltaChi is " << limit << std::endl;
-    int start = read_position("enter starting parameter?");
-    int end = read_position("enter end parameter?");
-    const bool any = limit_range(start, end, nfit);
-
-    // Every direction steps from the reference set with its ties applied, so
-    // the region is measured from that set's objective.
+    // Every direction steps from the reference set with its ties applied: the
+    // fitted list that the scan walks, the list from which its positions are
+    // chosen, and the objective from which the region is measured are that
+    // set's, whatever set is loaded when the scan starts.
     const std::string reference = set_path(1);
     int extraint = 0;
     double extrareal = 0;
@@ -461,8 +519,25 @@ void Analis::identifiability(double factor)
         return readcomplete;
     };
     if (!load_reference()) return;
+
+    const int nfit = fitted_count();
+    write_fitted_list(nfit);
+    if (nfit == 0) {
+        std::cout << "No parameter of the set is marked as fitted: there is nothing to scan" << std::endl;
+        return;
+    }
+    say_tied(tied_positions(nfit), "it is not fitted and not scanned");
+
     double seconds = 0;
     const double xistart = evaluate(seconds);
+    if (say_failed_reference(reference, xistart)) return;
+
+    std::cout << std::endl << "Identifiability study:" << std::endl;
+    const double limit = get_chilimit();
+    std::cout << "Maximum DeltaChi is " << limit << std::endl;
+    int start = read_position("enter starting parameter?");
+    int end = read_position("enter end parameter?");
+    const bool any = limit_range(start, end, nfit);
     const double threshold = limit + xistart;
     const int maxsteps = 97;
 
@@ -483,22 +558,28 @@ void Analis::identifiability(double factor)
                 parameter_ratio();
                 const double s = n * e;
                 const double cumulative = std::pow(factor, s);
-                const int set = idenannealing(0.02, 0.1, 0.0, 10, 54000.0, k, end, limit, xistart, cumulative);
-                if (set < 0) {
+                const SavedStep step = idenannealing(0.02, 0.1, 0.0, 10, 54000.0, k, end, limit, xistart, cumulative);
+                if (step.set < 0) {
                     std::cout << "The stepped set could not be saved: the scan of " << shown_name(k)
                               << " ends in this direction" << std::endl;
                     break;
                 }
-                const double saved = Problem.read(extraint, extrareal, set_path(set));
+                const double saved = Problem.read(extraint, extrareal, set_path(step.set));
+                // A stepped set whose concentrations ran away is measured
+                // with the penalty added, as its re-fit measured it: the
+                // increase of its line carries it, so that the time courses
+                // do not take the set as accepted.
+                const double measured = step.runaway ? saved + runaway_penalty : saved;
                 {
                     const std::string path = "iden/" + std::to_string(k);
                     std::ostringstream line;
-                    line << s << " " << cumulative << " " << set << " " << saved << " " << saved - xistart << "\n";
+                    line << s << " " << cumulative << " " << step.set << " " << saved << " " << measured - xistart
+                         << "\n";
                     std::string why;
                     if (!append_line(path, line.str(), why))
                         std::cout << path << " cannot be written (" << why << "): the scan line is lost" << std::endl;
                 }
-                if (!(threshold > saved)) break;
+                if (!(threshold > measured)) break;
                 if (++n == maxsteps + 1) break;
             }
         }
@@ -622,6 +703,9 @@ void identimecourse(int base)
                       << std::endl;
             continue;
         }
+        // Each set is run with its ties applied, as start-up and the other
+        // tasks run a loaded set (a set the program wrote holds them).
+        parameter_ratio();
         xi0 = fit_objective();
         say_unscored_experiments(true);
     }

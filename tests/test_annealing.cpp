@@ -662,6 +662,35 @@ TEST_F(Annealing, TheTrialThatEndsTheRunIsSavedWhenItBeatsTheBest)
     }
 }
 
+// The start gives 1000, the first trial 500 while the set directory is away,
+// the second 500 again with it back, every later one 7e7.
+double better_while_the_directory_is_away(const double*)
+{
+    if (evaluations == 2) std::filesystem::rename("sdata0", "sdata0-away");
+    if (evaluations == 3) std::filesystem::rename("sdata0-away", "sdata0");
+    return evaluations == 1 ? 1000 : evaluations <= 3 ? 500 : 7e7;
+}
+
+TEST_F(Annealing, ABetterTrialThatCannotBeSavedLeavesTheBestAsItWas)
+{
+    model = better_while_the_directory_is_away;
+    std::srand(5);
+    Analis().annealing(0.04, 1.0, 0.0, 10, 3.5, 1);
+    const auto t = trials();
+    ASSERT_EQ(t.size(), 3u) << output();
+    // The first is accepted but not saved; the second, as good, beats the
+    // best that is still the start set, and is saved.
+    EXPECT_TRUE(t[0].accepted && !t[0].saved) << output();
+    EXPECT_NE(t[0].after.find("the set is not saved"), std::string::npos) << t[0].after;
+    EXPECT_TRUE(t[1].saved) << output();
+    EXPECT_EQ(t[1].line.rfind("lsf 1 ", 0), 0u) << t[1].line;
+    EXPECT_EQ(t[2].line.rfind("lsf 2 ", 0), 0u) << t[2].line;
+    EXPECT_NE(output().find("bestresult: file 2,Xi=500\n"), std::string::npos) << output();
+    int extraint = 0;
+    double extrareal = 0;
+    EXPECT_EQ(Problem.read(extraint, extrareal, "sdata0/2"), 500);
+}
+
 // Records the fitted parameters 1 and 2 at every evaluation; every trial is
 // worse, so that the chain stays at its start and each trial changes that.
 std::vector<std::pair<double, double>> trial_values;

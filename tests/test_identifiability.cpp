@@ -174,7 +174,7 @@ TEST_F(Scan, RefitBringsTheSteppedSetBackAndNeverChangesTheScannedParameter)
     model = coupled;
     seconds_per_evaluation = 100;
     Problem.nv[1] = 1.1;
-    const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, 54000.0, 1, 1, 3.84, 0.0, 1.1);
+    const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, 54000.0, 1, 1, 3.84, 0.0, 1.1).set;
     ASSERT_GE(set, 2) << output();
     EXPECT_LT(load(set), 3.84);
     EXPECT_EQ(Problem.nv[1], 1.1);
@@ -214,6 +214,7 @@ TEST_F(Scan, PositionsOutsideTheFittedListAreLimitedToIt)
 TEST_F(Scan, StartAfterEndScansNothing)
 {
     set_fitted({1, 2, 3});
+    save_set(1, 0);
     input("95\n3\n2\n");
     Analis().identifiability(1.1);
     EXPECT_EQ(file_text("output/fittedpar"), "1) p1\n2) p2\n3) p3\n");
@@ -284,7 +285,7 @@ TEST_F(Scan, RefitWithABudgetShorterThanOneEvaluationEndsAfterItsFirstTrial)
     for (const double budget : {0.0, 0.5, 1.0, 1.08, 4.9}) {
         SCOPED_TRACE(budget);
         evaluations = 0;
-        const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, budget, 1, 1, 3.84, 0.0, 1.1);
+        const int set = Analis().idenannealing(0.02, 0.1, 0.0, 10, budget, 1, 1, 3.84, 0.0, 1.1).set;
         EXPECT_EQ(evaluations, 2);
         ASSERT_GE(set, 2) << output();
         // The trial was worse: the best set reached is the stepped set, saved
@@ -366,7 +367,7 @@ TEST_F(Scan, RefitThatEndsOnTimeSavesTheBestSetItReached)
         evaluated.clear();
         evaluations = 0;
         const std::size_t from = output().size();
-        const int set = Analis().idenannealing(0.02, c.T0, 0.0, 10, 2.5, 1, 1, 3.84, 0.0, 1.1);
+        const int set = Analis().idenannealing(0.02, c.T0, 0.0, 10, 2.5, 1, 1, 3.84, 0.0, 1.1).set;
         const std::string said = output().substr(from);
         ASSERT_EQ(evaluations, 3) << said;
         ASSERT_GE(set, 2) << said;
@@ -379,6 +380,89 @@ TEST_F(Scan, RefitThatEndsOnTimeSavesTheBestSetItReached)
         for (int i = 0; i < nNV; i++) EXPECT_EQ(Problem.nv[i], evaluated[1][i]) << "parameter " << i;
         EXPECT_EQ(flx[0], 2);
     }
+}
+
+// The stepped set gives 2.5 with a concentration of 60 mM; each trial of the
+// re-fit gives trial_value, with such a concentration when trial_runaway.
+double trial_value = 0;
+bool trial_runaway = false;
+double runaway_step(const double*)
+{
+    const bool stepped = evaluations == 1;
+    xx[7] = stepped || trial_runaway ? 60 : 0;
+    return stepped ? 2.5 : trial_value;
+}
+
+TEST_F(Scan, ASteppedSetWhoseConcentrationsRanAwayIsSavedWithTheValueItsEvaluationComputed)
+{
+    struct Case {
+        const char* what;
+        std::initializer_list<int> fitted;
+        double xi0;  // the region ends at 3.84 above it
+        double trial_value;
+        bool trial_runaway;
+        double saved;  // the fit value of the saved set
+        bool runaway;  // the saved set is the stepped one
+        bool trials;
+    } cases[] = {
+        {"no other fitted parameter", {1}, 0, 0, false, 2.5, true, false},
+        {"inside the region even with the penalty", {1, 2}, 20000, 0, false, 2.5, true, false},
+        {"the re-fit accepts no trial", {1, 2}, 0, 1.5, true, 2.5, true, true},
+        {"the re-fit accepts a better trial", {1, 2}, 0, 1.5, false, 1.5, false, true},
+    };
+    model = runaway_step;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_fitted(c.fitted);
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        Problem.nv[1] = 1.1;
+        trial_value = c.trial_value;
+        trial_runaway = c.trial_runaway;
+        evaluations = 0;
+        const std::size_t from = output().size();
+        const SavedStep r = Analis().idenannealing(0.02, 0.1, 0.0, 10, 10.0, 1, 1, 3.84, c.xi0, 1.1);
+        const std::string said = output().substr(from);
+        ASSERT_GE(r.set, 2) << said;
+        EXPECT_EQ(r.runaway, c.runaway) << said;
+        EXPECT_EQ(load(r.set), c.saved) << said;
+        EXPECT_NE(said.find("File saved: " + std::to_string(r.set) + ": xi=" + g6(c.saved) + ";"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("time/timelimit=") != std::string::npos, c.trials) << said;
+    }
+    xx[7] = 0;
+}
+
+// Parameter 1 stepped upwards makes a concentration run away while the fit
+// stays inside the region; downwards it stays inside for all 97 steps.
+double runaway_upwards(const double* nv)
+{
+    xx[7] = nv[1] > 1.05 ? 60 : 0;
+    return gentle(nv);
+}
+
+TEST_F(Scan, AStepWhoseConcentrationsRanAwayEndsItsDirectionAndIsNotTakenAsAccepted)
+{
+    set_fitted({1});
+    save_set(1, 0);
+    model = runaway_upwards;
+    input("95\n1\n1\n");
+    Analis().identifiability(1.1);
+    xx[7] = 0;
+    const auto lines = scan_lines("iden/1");
+    ASSERT_EQ(lines.size(), 1u + 97) << output();
+    // The line shows the fit value of the saved set and the increase with the
+    // penalty, as the region test measured it.
+    const double computed = RoundToSignificantDigits(gentle(std::vector<double>{1.0, 1.1}.data()), 4);
+    EXPECT_EQ(lines[0].s, 1);
+    EXPECT_EQ(g6(lines[0].fit), g6(computed));
+    EXPECT_EQ(load(lines[0].set), lines[0].fit);
+    EXPECT_EQ(g6(lines[0].increase), g6(computed + 9999));
+    EXPECT_EQ(lines[1].s, -1);
+    InputFile scan("iden/1");
+    const ScanExtremes x = scan_extremes(scan, 3.84, "iden/1");
+    EXPECT_EQ(x.largest, 1.0);
+    EXPECT_EQ(x.largestset, 1);
+    EXPECT_EQ(x.smallestset, lines.back().set);
 }
 
 // Records parameter 2 at every evaluation; every trial is worse.
@@ -421,9 +505,11 @@ TEST_F(Scan, AFittedParameterThatATieSetsIsSaidAndNeitherScannedNorChanged)
     for (std::size_t n = 1; n < values_of_2.size(); n++) EXPECT_NE(values_of_2[n], 1.0) << "trial " << n;
 }
 
-TEST_F(Scan, SetWithoutFittedParameterAsksNothing)
+TEST_F(Scan, ReferenceSetWithoutFittedParameterAsksNothing)
 {
     set_fitted({});
+    save_set(1, 0);
+    set_fitted({1, 2});  // the set loaded when the scan starts has some
     input("95\n1\n1\n");
     Analis().identifiability(1.1);
     EXPECT_NE(output().find("No parameter of the set is marked as fitted"), std::string::npos);
@@ -432,14 +518,94 @@ TEST_F(Scan, SetWithoutFittedParameterAsksNothing)
     EXPECT_EQ(file_text("output/fittedpar"), "");
 }
 
-TEST_F(Scan, MissingReferenceSetStopsTheScan)
+double reference_objective = 0;
+
+// A reference set that cannot be loaded, or whose evaluation fails in an
+// experiment (its objective then holds the penalty), is said before anything
+// is asked, and nothing is scanned.
+TEST_F(Scan, AReferenceSetThatNoRegionCanBeMeasuredFromIsSaidAndNothingIsAskedOrScanned)
 {
-    std::filesystem::remove("sdata0/1");
-    input("95\n1\n2\n");
-    Analis().identifiability(1.1);
-    EXPECT_NE(output().find("The reference set sdata0/1 cannot be loaded"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists("iden/1"));
-    EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
+    struct Case {
+        const char* what;
+        bool missing;  // sdata0/1 is removed
+        bool read[3], failed[3];
+        double objective;
+        const char* says;
+    } cases[] = {
+        {"the reference set cannot be loaded", true, {true, true, true}, {false, false, false}, 0,
+         "The reference set sdata0/1 cannot be loaded: the identifiability scan stops\n"},
+        {"the solver failed in A1", false, {true, true, true}, {true, false, false}, 1e7,
+         "The reference set sdata0/1 fails in experiment A1 (its solver failed): its objective 1e+07 holds the "
+         "penalty of each, so no confidence region can be measured from it and no parameter is scanned\n"},
+        {"the data file of B could not be read", false, {true, true, false}, {false, false, false}, 1e7,
+         "The reference set sdata0/1 fails in experiment B (its data file could not be read): its objective 1e+07"},
+        {"all three failed", false, {true, false, true}, {true, false, true}, 3e7,
+         "The reference set sdata0/1 fails in experiments A1 (its solver failed), A2 (its data file could not be "
+         "read) and B (its solver failed): its objective 3e+07 holds"},
+    };
+    model = [](const double*) { return reference_objective; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.missing) std::filesystem::remove("sdata0/1");
+        else save_set(1, 0);
+        for (int n = 0; n < 3; n++) {
+            experiment_outcomes[n].read = c.read[n];
+            experiment_outcomes[n].solver.failed = c.failed[n];
+        }
+        reference_objective = c.objective;
+        evaluations = 0;
+        const std::size_t from = output().size();
+        input("95\n1\n2\n");
+        Analis().identifiability(1.1);
+        const std::string said = output().substr(from);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(unread_input(), "95\n1\n2\n") << said;
+        EXPECT_EQ(said.find("Identifiability study:"), std::string::npos) << said;
+        EXPECT_EQ(evaluations, c.missing ? 0 : 1);
+        EXPECT_FALSE(std::filesystem::exists("iden/1"));
+        EXPECT_FALSE(std::filesystem::exists("sdata0/2"));
+    }
+}
+
+// The fitted list that the scan walks is that of the reference set, which it
+// steps: the list it writes to choose from and the fitted parameters it names
+// as set by a tie come from it, not from the set loaded when it starts.
+TEST_F(Scan, TheFittedListAndTheTiedNamesAreThoseOfTheReferenceSet)
+{
+    Parray::namepar[citly_v] = "citly_v";
+    Parray::namepar[acoacar_v] = "acoacar_v";
+    const std::string tied = "citly_v is in the fitted list, but its tie sets it from acoacar_v";
+    struct Case {
+        const char* what;
+        std::initializer_list<int> reference, loaded;
+        bool said;
+        const char* list;
+        std::vector<int> scanned;
+    } cases[] = {
+        {"the reference fits a tied parameter", {1, citly_v, 2}, {1, 2}, true, "1) p1\n2) citly_v\n3) p2\n", {1, 3}},
+        {"the loaded set fits a tied parameter", {1, 2}, {citly_v, 1}, false, "1) p1\n2) p2\n", {1, 2}},
+    };
+    seconds_per_evaluation = 1000;  // a re-fit that cannot help gives up soon
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("iden");
+        std::filesystem::create_directory("iden");
+        for (int i = 0; i < nNV; i++) Problem.nv[i] = 1.0;
+        parameter_ratio();
+        set_fitted(c.reference);
+        save_set(1, 0);
+        set_fitted(c.loaded);
+        const std::size_t from = output().size();
+        input("95\n1\n3\n");
+        Analis().identifiability(1.1);
+        const std::string said = output().substr(from);
+        EXPECT_EQ(said.find(tied) != std::string::npos, c.said) << said;
+        EXPECT_EQ(file_text("output/fittedpar"), c.list);
+        for (int k = 1; k <= 3; k++) {
+            const bool want = std::find(c.scanned.begin(), c.scanned.end(), k) != c.scanned.end();
+            EXPECT_EQ(std::filesystem::exists("iden/" + std::to_string(k)), want) << "position " << k;
+        }
+    }
 }
 
 // What is not a regular file in place of a file that the scan writes is said
@@ -681,6 +847,30 @@ TEST_F(Timecourses, TaskFiveThatRunsNothingSaysSoAndClaimsNoResults)
             close(reader);
         }
     }
+}
+
+// A listed set stored without its ties (citly_v off its tie to acoacar_v) is
+// run with them, as start-up runs a loaded set.
+std::vector<std::pair<double, double>> tied_values;
+double record_tie(const double* nv)
+{
+    tied_values.emplace_back(nv[citly_v], nv[acoacar_v]);
+    return 7.0;
+}
+
+TEST_F(Timecourses, EachListedSetIsRunWithItsTies)
+{
+    set_fitted({1});
+    Problem.nv[acoacar_v] = 1.5;
+    Problem.nv[citly_v] = 1.0;
+    save_set(2, 10);
+    write_file("iden/1", "1 1.1 2 10 0.5\n");
+    model = record_tie;
+    input("68\n");
+    identimecourse(0);
+    ASSERT_EQ(tied_values.size(), 2u) << output();
+    EXPECT_EQ(tied_values[0], std::make_pair(3.0, 1.5));  // set 2
+    EXPECT_EQ(tied_values[1], std::make_pair(2.0, 1.0));  // set 1, stored with both at 1
 }
 
 TEST_F(Timecourses, RunNumbersStartAfterTheBase)
