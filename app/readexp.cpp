@@ -218,8 +218,10 @@ void concentrations(Tokens& in, const char* name, double (&series)[5][3], int nt
     for (int t = 0; t < ntime; t++) series[t][1] = used(in.number("the standard deviation" + of + std::to_string(t)));
 }
 
+// Returns the line of the record of time 0, or of the count when there is
+// none.
 template <std::size_t W>
-void massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], int& count, const SamplingTimes& times)
+int massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], int& count, const SamplingTimes& times)
 {
     const int ntime = times.ntime;
     const std::string block = times.blocks();
@@ -231,7 +233,8 @@ void massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], in
         in.refuse("the count of the " + isotopomers + " is " + std::to_string(n) + "; it must be 0 to " +
                   std::to_string(W));
     count = static_cast<int>(n);
-    if (ntime <= 1) return;
+    int zero = in.line();
+    if (ntime <= 1) return zero;
     // The count decides how many numbers each record holds.
     const std::string countline = "line " + std::to_string(in.line());
     const std::string records =
@@ -247,6 +250,7 @@ void massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], in
         const std::string index = "the time index of a record of the " + isotopomers;
         const long t = in.whole(index);
         if (t < 0 || t > 4) in.refuse(index + " is " + std::to_string(t) + "; it must be 0 to 4");
+        if (t == 0) zero = in.line();
         in.because(records);
         const std::string at = " at time point " + std::to_string(t);
         in.word("the word after time index " + std::to_string(t) + " of the " + isotopomers);
@@ -260,7 +264,7 @@ void massisotopomers(Tokens& in, const char* name, double (&series)[5][W][3], in
             series[t][k][1] = used(sd);
         }
         // The record of the last time point (or any later one) ends the series.
-        if (t >= ntime - 1) return;
+        if (t >= ntime - 1) return zero;
     }
 }
 
@@ -273,7 +277,12 @@ double positive(Tokens& in, const std::string& what)
     return v;
 }
 
-void parse(InputFile& file, Experiment& e)
+// The lines that give the time-0 fractions of the outside sugars.
+struct TimeZeroLines {
+    int glucose, fructose;
+};
+
+void parse(InputFile& file, Experiment& e, TimeZeroLines& zero)
 {
     Tokens in(file);
 
@@ -338,8 +347,8 @@ void parse(InputFile& file, Experiment& e)
     in.word("the heading of the isotopomer blocks");
     in.skipline();
 
-    massisotopomers(in, "glucose", e.emgl, e.nmi[0], times);
-    massisotopomers(in, "fructose", e.emfru, e.nmi[18], times);
+    zero.glucose = massisotopomers(in, "glucose", e.emgl, e.nmi[0], times);
+    zero.fructose = massisotopomers(in, "fructose", e.emfru, e.nmi[18], times);
     massisotopomers(in, "glycogen", e.emgly, e.nmi[14], times);
     massisotopomers(in, "glycogen fragment C1-C4", e.emgly14, e.nmi[15], times);
     massisotopomers(in, "glycogen fragment C3-C6", e.emgly36, e.nmi[16], times);
@@ -352,15 +361,17 @@ void parse(InputFile& file, Experiment& e)
 // The outside sugar's isotopomers start as its time-0 concentration times each
 // of its time-0 mass-isotopomer fractions, and its concentration as the
 // concentration itself: the two agree only when the fractions sum to 1 (or
-// there is none of it). A sum that misses 1 by more than rounding is said;
+// there is none of it). A sum that misses 1 by more than rounding is said,
+// with the line of the record of time 0 (of the count when there is none);
 // the experiment is simulated from the data as they are.
-void say_fractions_at_time_zero(const std::string& path, const char* species, double concentration,
+void say_fractions_at_time_zero(const std::string& path, int line, const char* species, double concentration,
                                 const double (&records)[7][3])
 {
     double sum = 0;
     for (const double* r : records) sum += r[0];
     if (concentration != 0 && std::fabs(sum - 1) > 0.001)
-        std::cout << "Experimental data file " << path << ": the time-0 mass-isotopomer fractions of " << species
+        std::cout << "Experimental data file " << path << ", line " << line
+                  << ": the time-0 mass-isotopomer fractions of " << species
                   << " sum to " << str(sum) << ", not 1; its isotopomers start at " << str(sum)
                   << " times its concentration" << std::endl;
 }
@@ -382,8 +393,9 @@ bool Ldistr::readExp(const std::string& path)
     // The rate scale, the volumes and the cell amount are always given; every
     // series entry, count and time that the file does not give stays 0.
     Experiment e{};
+    TimeZeroLines zero{};
     try {
-        parse(file, e);
+        parse(file, e, zero);
     } catch (const Malformed& m) {
         std::cout << "Experimental data file " << path;
         if (m.line > 0) std::cout << ", line " << m.line;
@@ -402,8 +414,8 @@ bool Ldistr::readExp(const std::string& path)
     cellmil = e.cellmil;
     // Without a sampling time the file has no records, and nothing is simulated.
     if (e.ntime > 1) {
-        say_fractions_at_time_zero(path, "glucose", e.ecgl[0][0], e.emgl[0]);
-        say_fractions_at_time_zero(path, "fructose", e.ecfru[0][0], e.emfru[0]);
+        say_fractions_at_time_zero(path, zero.glucose, "glucose", e.ecgl[0][0], e.emgl[0]);
+        say_fractions_at_time_zero(path, zero.fructose, "fructose", e.ecfru[0][0], e.emfru[0]);
     }
     return true;
 }

@@ -158,17 +158,20 @@ protected:
         ok = horse.readExp(path);
         return testing::internal::GetCapturedStdout();
     }
-    // What the reader says of an outside sugar whose time-0 fractions sum to sum.
-    static std::string note(const std::string& path, const char* species, const char* sum)
+    // What the reader says of an outside sugar whose time-0 fractions, given
+    // on the line, sum to sum.
+    static std::string note(const std::string& path, int line, const char* species, const char* sum)
     {
-        return "Experimental data file " + path + ": the time-0 mass-isotopomer fractions of " + species +
-               " sum to " + sum + ", not 1; its isotopomers start at " + sum + " times its concentration\n";
+        return "Experimental data file " + path + ", line " + std::to_string(line) +
+               ": the time-0 mass-isotopomer fractions of " + species + " sum to " + sum +
+               ", not 1; its isotopomers start at " + sum + " times its concentration\n";
     }
-    // The well-formed file's glucose fractions at time 0 sum to 0.21, and it
-    // gives no fructose record of time 0.
-    static std::string notes_on_wellformed(const std::string& path)
+    // The well-formed file's glucose fractions at time 0 (line 16) sum to
+    // 0.21, and its fructose block (line 18) has no record of time 0; shift
+    // is the number of lines added before them.
+    static std::string notes_on_wellformed(const std::string& path, int shift = 0)
     {
-        return note(path, "glucose", "0.21") + note(path, "fructose", "0");
+        return note(path, 16 + shift, "glucose", "0.21") + note(path, 18 + shift, "fructose", "0");
     }
     // What the well-formed file leaves, for a refused one to keep.
     std::vector<char> held_after_a_good_file()
@@ -337,23 +340,27 @@ TEST_F(ReadExp, TimeZeroFractionsOfTheSugarsThatDoNotSumToOneAreSaid)
         const char* what;
         std::string glucose, fructose;
         const char *g, *f;  // time-0 concentrations, as written
-        std::vector<std::pair<const char*, const char*>> said;  // species, sum
+        struct Note {
+            int line;
+            const char *species, *sum;
+        };
+        std::vector<Note> said;
     };
     const std::vector<double> at1 = {1, 0, 0, 0, 0, 0, 0}, none = {0, 0, 0, 0, 0, 0, 0};
     auto glucose = [&](std::vector<double> at0) { return series(7, at0, at1); };
     const Case cases[] = {
         {"both sum to 1", labelled_glucose, unlabelled_fructose, "10", "2", {}},
-        {"glucose short", glucose({0.5, 0, 0.45, 0, 0, 0, 0}), unlabelled_fructose, "10", "2", {{"glucose", "0.95"}}},
-        {"glucose over", glucose({0.5, 0, 0.6, 0, 0, 0, 0}), unlabelled_fructose, "10", "2", {{"glucose", "1.1"}}},
+        {"glucose short", glucose({0.5, 0, 0.45, 0, 0, 0, 0}), unlabelled_fructose, "10", "2", {{14, "glucose", "0.95"}}},
+        {"glucose over", glucose({0.5, 0, 0.6, 0, 0, 0, 0}), unlabelled_fructose, "10", "2", {{14, "glucose", "1.1"}}},
         {"within 0.1 %", glucose({0.5, 0, 0.4991, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0009}, at1), "10",
          "2", {}},
         {"just past 0.1 %", glucose({0.5, 0, 0.4989, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0011}, at1), "10",
-         "2", {{"glucose", "0.9989"}, {"fructose", "1.0011"}}},
-        {"fructose in percent", labelled_glucose, series(1, {90}, {90}), "10", "2", {{"fructose", "90"}}},
+         "2", {{14, "glucose", "0.9989"}, {17, "fructose", "1.0011"}}},
+        {"fructose in percent", labelled_glucose, series(1, {90}, {90}), "10", "2", {{17, "fructose", "90"}}},
         {"no record of time 0", series(7, {}, at1), series(0, {}, {}), "10", "2",
-         {{"glucose", "0"}, {"fructose", "0"}}},
+         {{13, "glucose", "0"}, {15, "fructose", "0"}}},
         {"a little fructose without fractions", labelled_glucose, series(7, none, at1), "10", "1e-9",
-         {{"fructose", "0"}}},
+         {{17, "fructose", "0"}}},
         // Not there at time 0: no note, whatever the other sugar.
         {"no sugar at time 0", series(7, {}, at1), series(0, {}, {}), "0", "0", {}},
         {"only fructose at time 0", series(0, {}, {}), unlabelled_fructose, "0", "2", {}},
@@ -369,7 +376,7 @@ TEST_F(ReadExp, TimeZeroFractionsOfTheSugarsThatDoNotSumToOneAreSaid)
         bool ok = false;
         const std::string path = write(onesample(c.glucose, c.fructose, c.g, c.f));
         std::string said;
-        for (const auto& [species, sum] : c.said) said += note(path, species, sum);
+        for (const auto& n : c.said) said += note(path, n.line, n.species, n.sum);
         EXPECT_EQ(read(path, ok), said);
         EXPECT_TRUE(ok);
         EXPECT_EQ(horse.ecgl[0][0], std::strtod(c.g, nullptr));
@@ -400,7 +407,7 @@ TEST_F(ReadExp, TimesOverTwoLinesAndUnusedCellCountsOfZeroAreRead)
     text = replaced(text, "1000 1100 1200", "0 -5 1200");
     bool ok = false;
     const std::string path = write(text);
-    EXPECT_EQ(read(path, ok), notes_on_wellformed(path));
+    EXPECT_EQ(read(path, ok), notes_on_wellformed(path, 1));
     ASSERT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 3);
     EXPECT_EQ(horse.texp[2], 3600);
