@@ -14,8 +14,12 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <tuple>
 
 namespace {
 
@@ -37,6 +41,29 @@ std::string answer_word()
 void discard_rest_of_line() { std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
 
 std::string parameter_file_path(int n) { return "sdata0/" + std::to_string(n); }
+
+// A file as it stands: the same device, inode, size and modification and
+// change times mean the same content.
+using FileState = std::tuple<dev_t, ino_t, off_t, time_t, long, time_t, long>;
+
+std::optional<FileState> state_of(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileState{st.st_dev,          st.st_ino,          st.st_size,         st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// The parameter-set files that could not be loaded, each as it stood then.
+// One that has changed since (mended, or replaced by another set under its
+// number) may load, and is offered again.
+std::map<int, FileState> refused_sets;
+
+bool still_refused(int n)
+{
+    const auto it = refused_sets.find(n);
+    return it != refused_sets.end() && state_of(parameter_file_path(n)) == it->second;
+}
 
 void make_directory(const char* path)
 {
@@ -71,8 +98,21 @@ void file_prompt(bool startup)
         std::cout << "Select parameter file number (note:file must be located in /sdata0): " << std::flush;
         file0 = 1;
         if (read_whole_number(file0) && file0 >= 0 && file0 <= ifn) return;
+        // The sets that were refused as they stand are not offered: they are
+        // named apart, since their messages may lie far above.
         std::cout << (startup ? "Invalid file. Valid files number are:" : "Invalid file. Valid files numbers are:");
-        for (int n = 1; n <= ifn; n++) std::cout << " " << n;
+        std::string refused;
+        int nrefused = 0;
+        for (int n = 1; n <= ifn; n++) {
+            if (still_refused(n)) {
+                refused += " " + std::to_string(n);
+                nrefused++;
+            } else {
+                std::cout << " " << n;
+            }
+        }
+        if (nrefused > 0)
+            std::cout << " (" << (nrefused == 1 ? "file" : "files") << refused << " cannot be loaded, as said above)";
         std::cout << std::endl;
     }
 }
@@ -81,7 +121,11 @@ bool load_parameter_file(int n)
 {
     const std::string path = parameter_file_path(n);
     Problem.read(itmp, tmp, path);
-    if (readcomplete) return true;
+    if (readcomplete) {
+        refused_sets.erase(n);
+        return true;
+    }
+    if (const std::optional<FileState> state = state_of(path)) refused_sets[n] = *state;
     // The reader has said what is wrong with a file it could open; one it
     // could not open is said here with the system's reason.
     const InputFile file(path);

@@ -12,12 +12,15 @@ void prepare_directories();
 void probe_parameter_files();
 
 // The file prompt: leaves a number from 0 to ifn in file0. The refusal text
-// differs between start-up (startup true) and task 0.
+// differs between start-up (startup true) and task 0; its list of valid
+// numbers leaves out the sets that could not be loaded and have not changed
+// since, and names them apart.
 void file_prompt(bool startup);
 
 // Loads sdata0/<n> into Problem (trailing values into itmp and tmp). Returns
 // false, with a message, when the file cannot be opened or is malformed; the
-// set in memory is then unchanged.
+// set in memory is then unchanged, and the file prompt names the file as one
+// that cannot be loaded until it changes.
 bool load_parameter_file(int n);
 
 // Reads one whole number from standard input. Returns false (and discards the

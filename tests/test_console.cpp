@@ -3,6 +3,8 @@
 #include "run_program.h"
 
 #include "console.h"
+#include "parray.h"
+#include "runstate.h"
 #include "metabolites.h"
 #include "parameters.h"
 #include "reactions.h"
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <new>
 #include <poll.h>
 #include <sstream>
@@ -278,6 +281,51 @@ TEST_F(Console, FileThatCannotBeLoadedIsReportedAndThePromptAskedAgain)
         << r.out;
     EXPECT_EQ(count(r.out, "Running simulation...\n"), 3);
     EXPECT_EQ(lines_of(dir_ / "sdata0/0").at(441), "set 1");
+}
+
+// The prompt's list after a set could not be loaded, in this process: the
+// set is named apart until its file changes.
+TEST_F(Console, SetThatCannotBeLoadedIsNotOfferedUntilItChanges)
+{
+    sets({1, 2, 3});
+    std::string broken = parameter_file("set 2", 2);
+    broken.resize(broken.find("5 17 -1"));  // ends after the parameters
+    const fs::path was = fs::current_path();
+    fs::current_path(dir_);
+    std::istringstream answers("7\n1\n-2\n1\n9\n2\n");
+    std::streambuf* const keep = std::cin.rdbuf(answers.rdbuf());
+    testing::internal::CaptureStdout();
+    probe_parameter_files();
+    put(2, broken);
+    const bool second = load_parameter_file(2);
+    file_prompt(true);
+    const int first_answer = file0;
+    put(3, broken);
+    const bool third = load_parameter_file(3);
+    file_prompt(false);
+    put(2, parameter_file("set 2", 2));  // mended: offered again
+    file_prompt(false);
+    const int last_answer = file0;
+    const bool mended = load_parameter_file(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::cin.rdbuf(keep);
+    fs::current_path(was);
+
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(mended);
+    EXPECT_EQ(first_answer, 1);
+    EXPECT_EQ(last_answer, 2);
+    EXPECT_TRUE(in_order(out, {"Parameter-set file sdata0/2, line 440: ", prompt,
+                               "Invalid file. Valid files number are: 1 3 (file 2 cannot be loaded, as said above)\n",
+                               prompt, "Parameter-set file sdata0/3, line 440: ", prompt,
+                               "Invalid file. Valid files numbers are: 1 (files 2 3 cannot be loaded, as said above)\n",
+                               prompt, prompt,
+                               "Invalid file. Valid files numbers are: 1 2 (file 3 cannot be loaded, as said above)\n",
+                               prompt}))
+        << out;
+    EXPECT_EQ(count(out, "Invalid file."), 3) << out;
+    EXPECT_EQ(Problem.comment, "set 2");
 }
 
 // What is not a regular file in the place of a parameter-set file: the

@@ -361,9 +361,9 @@ TEST_F(ExampleProcesses, WhatTheReadersSayComesInTheOrderOfTheSequentialRun)
     const Left here = run(solve);
     std::size_t at = 0;
     const char* const said[] = {
-        "edata/ea1: the time-0 mass-isotopomer fractions of glucose sum to 0.95", "\nA1\n",
-        "edata/ea2: the time-0 mass-isotopomer fractions of glucose sum to 0.9,",  "\nA2\n",
-        "edata/eb: the time-0 mass-isotopomer fractions of glucose sum to 0.85",  "\nB\n",
+        "edata/ea1, line 14: the time-0 mass-isotopomer fractions of glucose sum to 0.95", "\nA1\n",
+        "edata/ea2, line 14: the time-0 mass-isotopomer fractions of glucose sum to 0.9,", "\nA2\n",
+        "edata/eb, line 14: the time-0 mass-isotopomer fractions of glucose sum to 0.85", "\nB\n",
     };
     for (const char* text : said) {
         at = here.out.find(text, at);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -157,17 +158,20 @@ protected:
         ok = horse.readExp(path);
         return testing::internal::GetCapturedStdout();
     }
-    // What the reader says of an outside sugar whose time-0 fractions sum to sum.
-    static std::string note(const std::string& path, const char* species, const char* sum)
+    // What the reader says of an outside sugar whose time-0 fractions, given
+    // on the line, sum to sum.
+    static std::string note(const std::string& path, int line, const char* species, const char* sum)
     {
-        return "Experimental data file " + path + ": the time-0 mass-isotopomer fractions of " + species +
-               " sum to " + sum + ", not 1; its isotopomers start at " + sum + " times its concentration\n";
+        return "Experimental data file " + path + ", line " + std::to_string(line) +
+               ": the time-0 mass-isotopomer fractions of " + species + " sum to " + sum +
+               ", not 1; its isotopomers start at " + sum + " times its concentration\n";
     }
-    // The well-formed file's glucose fractions at time 0 sum to 0.21, and it
-    // gives no fructose record of time 0.
-    static std::string notes_on_wellformed(const std::string& path)
+    // The well-formed file's glucose fractions at time 0 (line 16) sum to
+    // 0.21, and its fructose block (line 18) has no record of time 0; shift
+    // is the number of lines added before them.
+    static std::string notes_on_wellformed(const std::string& path, int shift = 0)
     {
-        return note(path, "glucose", "0.21") + note(path, "fructose", "0");
+        return note(path, 16 + shift, "glucose", "0.21") + note(path, 18 + shift, "fructose", "0");
     }
     // What the well-formed file leaves, for a refused one to keep.
     std::vector<char> held_after_a_good_file()
@@ -276,7 +280,8 @@ std::string series(std::size_t n, const std::vector<double>& at0, const std::vec
 // One sampling time, outside glucose and fructose as given (time-0 means of
 // the two concentrations, then the two series), every other series without
 // mass isotopomers.
-std::string onesample(const std::string& glucose, const std::string& fructose, double g = 10, double f = 2)
+std::string onesample(const std::string& glucose, const std::string& fructose, const char* g = "10",
+                      const char* f = "2")
 {
     std::ostringstream text;
     text << "2 rate\n5 -1 minutes\n0.5 Vi\n0.25 Vm\n7 8 cells\nheading\n"
@@ -327,40 +332,55 @@ TEST_F(ReadExp, EveryReadStartsFromAnEmptyExperiment)
 
 // The outside sugars' isotopomers start at their time-0 concentration times
 // their time-0 fractions: fractions that miss 1 by more than 0.1 % are said,
-// once a read, and the file is read as it stands.
+// once a read, and the file is read as it stands. A sugar that is not there
+// at time 0 has no fractions to miss 1, however its 0 is written.
 TEST_F(ReadExp, TimeZeroFractionsOfTheSugarsThatDoNotSumToOneAreSaid)
 {
     struct Case {
         const char* what;
         std::string glucose, fructose;
-        double g, f;  // time-0 concentrations
-        std::vector<std::pair<const char*, const char*>> said;  // species, sum
+        const char *g, *f;  // time-0 concentrations, as written
+        struct Note {
+            int line;
+            const char *species, *sum;
+        };
+        std::vector<Note> said;
     };
-    const std::vector<double> at1 = {1, 0, 0, 0, 0, 0, 0};
+    const std::vector<double> at1 = {1, 0, 0, 0, 0, 0, 0}, none = {0, 0, 0, 0, 0, 0, 0};
     auto glucose = [&](std::vector<double> at0) { return series(7, at0, at1); };
     const Case cases[] = {
-        {"both sum to 1", labelled_glucose, unlabelled_fructose, 10, 2, {}},
-        {"glucose short", glucose({0.5, 0, 0.45, 0, 0, 0, 0}), unlabelled_fructose, 10, 2, {{"glucose", "0.95"}}},
-        {"glucose over", glucose({0.5, 0, 0.6, 0, 0, 0, 0}), unlabelled_fructose, 10, 2, {{"glucose", "1.1"}}},
-        {"within 0.1 %", glucose({0.5, 0, 0.4991, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0009}, at1), 10, 2,
-         {}},
-        {"just past 0.1 %", glucose({0.5, 0, 0.4989, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0011}, at1), 10,
-         2, {{"glucose", "0.9989"}, {"fructose", "1.0011"}}},
-        {"fructose in percent", labelled_glucose, series(1, {90}, {90}), 10, 2, {{"fructose", "90"}}},
-        {"no record of time 0", series(7, {}, at1), series(0, {}, {}), 10, 2, {{"glucose", "0"}, {"fructose", "0"}}},
-        {"no sugar at time 0", series(7, {}, at1), series(0, {}, {}), 0, 0, {}},
-        {"only fructose at time 0", series(0, {}, {}), unlabelled_fructose, 0, 2, {}},
+        {"both sum to 1", labelled_glucose, unlabelled_fructose, "10", "2", {}},
+        {"glucose short", glucose({0.5, 0, 0.45, 0, 0, 0, 0}), unlabelled_fructose, "10", "2", {{14, "glucose", "0.95"}}},
+        {"glucose over", glucose({0.5, 0, 0.6, 0, 0, 0, 0}), unlabelled_fructose, "10", "2", {{14, "glucose", "1.1"}}},
+        {"within 0.1 %", glucose({0.5, 0, 0.4991, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0009}, at1), "10",
+         "2", {}},
+        {"just past 0.1 %", glucose({0.5, 0, 0.4989, 0, 0, 0, 0}), series(7, {1, 0, 0, 0, 0, 0, 0.0011}, at1), "10",
+         "2", {{14, "glucose", "0.9989"}, {17, "fructose", "1.0011"}}},
+        {"fructose in percent", labelled_glucose, series(1, {90}, {90}), "10", "2", {{17, "fructose", "90"}}},
+        {"no record of time 0", series(7, {}, at1), series(0, {}, {}), "10", "2",
+         {{13, "glucose", "0"}, {15, "fructose", "0"}}},
+        {"a little fructose without fractions", labelled_glucose, series(7, none, at1), "10", "1e-9",
+         {{17, "fructose", "0"}}},
+        // Not there at time 0: no note, whatever the other sugar.
+        {"no sugar at time 0", series(7, {}, at1), series(0, {}, {}), "0", "0", {}},
+        {"only fructose at time 0", series(0, {}, {}), unlabelled_fructose, "0", "2", {}},
+        {"glucose 0 with fractions of 0", glucose(none), unlabelled_fructose, "0", "2", {}},
+        {"glucose -0", glucose(none), unlabelled_fructose, "-0", "2", {}},
+        {"fructose 0.0 without a record of time 0", labelled_glucose, series(7, {}, at1), "10", "0.0", {}},
+        {"fructose 0e3 with fractions of 0", labelled_glucose, series(7, none, at1), "10", "0e3", {}},
+        {"fructose too small for a double", labelled_glucose, series(7, none, at1), "10", "1e-400", {}},
+        {"both 0, fractions of 0", glucose(none), series(7, none, at1), "0", "-0.0", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool ok = false;
         const std::string path = write(onesample(c.glucose, c.fructose, c.g, c.f));
         std::string said;
-        for (const auto& [species, sum] : c.said) said += note(path, species, sum);
+        for (const auto& n : c.said) said += note(path, n.line, n.species, n.sum);
         EXPECT_EQ(read(path, ok), said);
         EXPECT_TRUE(ok);
-        EXPECT_EQ(horse.ecgl[0][0], c.g);
-        EXPECT_EQ(horse.ecfru[0][0], c.f);
+        EXPECT_EQ(horse.ecgl[0][0], std::strtod(c.g, nullptr));
+        EXPECT_EQ(horse.ecfru[0][0], std::strtod(c.f, nullptr));
     }
     // The fractions are kept as given.
     bool ok = false;
@@ -387,7 +407,7 @@ TEST_F(ReadExp, TimesOverTwoLinesAndUnusedCellCountsOfZeroAreRead)
     text = replaced(text, "1000 1100 1200", "0 -5 1200");
     bool ok = false;
     const std::string path = write(text);
-    EXPECT_EQ(read(path, ok), notes_on_wellformed(path));
+    EXPECT_EQ(read(path, ok), notes_on_wellformed(path, 1));
     ASSERT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 3);
     EXPECT_EQ(horse.texp[2], 3600);
@@ -398,57 +418,83 @@ TEST_F(ReadExp, TimesOverTwoLinesAndUnusedCellCountsOfZeroAreRead)
 TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
 {
     const std::string good = wellformed();
+    // Each refusal names the line of what was found, then says what was
+    // expected there; 0 for a file without a line.
     struct Case {
         std::string text;
-        std::string says;
+        int line;
+        std::string says;  // how the message goes on after the line
     } cases[] = {
-        {replaced(good, "0.5 rate", "abc rate"), "rate scale dt (line 1) is not a number: \"abc\""},
-        {"0.5\n30 60", "the file ends before sampling time 3"},
-        {replaced(good, "30 60 -1", "30 60 minutes"), "sampling time 3 or the negative number"},
-        {replaced(good, "30 60 -1", "10 20 30 40 50 -1"), "more than four sampling times"},
-        {replaced(good, "30 60 -1", "60 30 -1"), "sampling time 2 (30 min) is earlier than the one before it"},
-        {replaced(good, "1.25 Vi", "1.25x Vi"), "Vi (line 3) is not a number: \"1.25x\""},
-        {replaced(good, "1000 1100 1200", "1000 1100"), "cell count 3"},
-        {replaced(good, "glu 1 2 3", "glu 1 two 3"), "mean at time point 1 of the concentration series ecglu"},
-        {replaced(good, "0.11 0.12 0.13", "0.11 0.12"),
-         "standard deviation at time point 2 of the concentration series eclac"},
-        {replaced(good, "emlaclabel 4", "emlaclabel 5"),
-         "count of the mass-isotopomer series emlac is 5; it must be 0 to 4"},
-        {replaced(good, "emgllabel 7", "emgllabel -1"),
-         "count of the mass-isotopomer series emgl is -1; it must be 0 to 7"},
-        {replaced(good, "emglu25label 6", "emglu25label 2.5"),
-         "count of the mass-isotopomer series emglu25 is not a whole number"},
-        {replaced(good, "1 t1emgly36", "5 t1emgly36"),
-         "time index of the mass-isotopomer series emgly36 is 5; it must be 0 to 4"},
-        {replaced(good, "0 t0emglu24", "-1 t0emglu24"), "time index of the mass-isotopomer series emglu24 is -1"},
-        {replaced(good, "2 t2emgly 2.2", "2 t2emgly 2.2x"),
-         "mean m0 at time index 2 of the mass-isotopomer series emgly"},
-        {good.substr(0, good.rfind("4 t4emsorb")),
-         "the file ends before a time index of the mass-isotopomer series emsorb"},
-        {good.substr(0, good.size() - 8), "the file ends before standard deviation m"},
-        // Scales, volumes and the cell count that must be above 0.
-        {replaced(good, "0.5 rate", "0 rate"), "the rate scale dt (line 1) is 0; it must be above 0"},
-        {replaced(good, "0.5 rate", "-2.5 rate"), "the rate scale dt (line 1) is -2.5; it must be above 0"},
-        {replaced(good, "1.25 Vi", "0 Vi"), "the cytosolic volume Vi (line 3) is 0; it must be above 0"},
-        {replaced(good, "1.25 Vi", "-1.25 Vi"), "the cytosolic volume Vi (line 3) is -1.25; it must be above 0"},
-        {replaced(good, "0.125 Vm", "0 Vm"), "the mitochondrial volume Vm (line 4) is 0; it must be above 0"},
-        {replaced(good, "0.125 Vm", "-0.125 Vm"),
-         "the mitochondrial volume Vm (line 4) is -0.125; it must be above 0"},
-        {replaced(good, "1000 1100 1200", "1000 1100 0"),
-         "cell count 3 (line 5), the last one, is 0; it must be above 0"},
-        {replaced(good, "1000 1100 1200", "1000 1100 -1200"),
-         "cell count 3 (line 5), the last one, is -1200; it must be above 0"},
+        {replaced(good, "0.5 rate", "abc rate"), 1, "the rate scale dt is not a number: \"abc\"\n"},
+        {"", 0, "the file is empty\n"},
+        {"0.5\n30 60", 2,
+         "the file ends before sampling time 3 or the negative number that ends the sampling times"},
+        {replaced(good, "30 60 -1", "30 60 minutes"), 2,
+         "sampling time 3 or the negative number that ends the sampling times is not a number: \"minutes\""},
+        {replaced(good, "30 60 -1", "10 20 30 40 50 -1"), 2,
+         "more than four sampling times before the negative number that ends them: the fifth is 50\n"},
+        {replaced(good, "30 60 -1", "60 30 -1"), 2,
+         "sampling time 2 (30 min) is earlier than sampling time 1 (60 min)\n"},
+        {replaced(good, "1.25 Vi", "1.25x Vi"), 3, "the cytosolic volume Vi is not a number: \"1.25x\"\n"},
+        {replaced(good, "1000 1100 1200", "1000 1100"), 5,
+         "the cell amount at time point 2, the last one, is not a number: \"cells\"; line 2 gives 2 sampling times, "
+         "so 3 cell amounts are read, one per time point: check line 2 if line 5 holds fewer\n"},
+        {replaced(good, "glu 1 2 3", "glu 1 two 3"), 8,
+         "the mean of the glutamate concentration at time point 1 is not a number: \"two\"; line 2 gives 2 sampling "
+         "times, so each concentration line holds 3 means and 3 standard deviations: check line 2 if the lines hold "
+         "more or fewer\n"},
+        {replaced(good, "0.11 0.12 0.13", "0.11 0.12"), 10,
+         "the standard deviation of the lactate concentration at time point 2 is not a number: \"gly\"; line 2"},
+        {replaced(good, "emlaclabel 4", "emlaclabel 5"), 32,
+         "the count of the lactate mass isotopomers is 5; it must be 0 to 4; line 2 gives 2 sampling times, so each "
+         "concentration line holds 3 means and 3 standard deviations, and each isotopomer block ends with the record "
+         "of time point 2: check line 2 if the file holds more or fewer\n"},
+        {replaced(good, "emgllabel 7", "emgllabel -1"), 14,
+         "the count of the glucose mass isotopomers is -1; it must be 0 to 7"},
+        {replaced(good, "emglu25label 6", "emglu25label 2.5"), 36,
+         "the count of the glutamate fragment C2-C5 mass isotopomers is not a whole number: \"2.5\""},
+        {replaced(good, "1 t1emgly36", "5 t1emgly36"), 30,
+         "the time index of a record of the glycogen fragment C3-C6 mass isotopomers is 5; it must be 0 to 4; line 28 "
+         "gives the count 7, so each record holds 7 means and 7 standard deviations: check line 28 if the records "
+         "hold more or fewer; line 2 gives 2 sampling times, so each isotopomer block ends with the record of time "
+         "point 2: check line 2 if the blocks hold more or fewer records\n"},
+        {replaced(good, "0 t0emglu24", "-1 t0emglu24"), 41,
+         "the time index of a record of the glutamate fragment C2-C4 mass isotopomers is -1; it must be 0 to 4; line 2 "
+         "gives 2 sampling times, so each concentration line"},
+        {replaced(good, "2 t2emgly 2.2", "2 t2emgly 2.2x"), 23,
+         "the mean of the glycogen mass isotopomer m0 at time point 2 is not a number: \"2.2x\"; line 20 gives the "
+         "count 3, so each record holds 3 means and 3 standard deviations: check line 20 if the records hold more or "
+         "fewer\n"},
+        {replaced(good, "emgly14label 0", "emgly14label 0\n0 t0emgly14 0.5"), 25,
+         "the time index of a record of the glycogen fragment C1-C4 mass isotopomers is not a whole number: \"0.5\"; "
+         "line 24 gives the count 0, so each record is its time index and word alone: check line 24 if the records "
+         "hold more; line 2"},
+        {good.substr(0, good.rfind("4 t4emsorb")), 46,
+         "the file ends before the time index of a record of the combined glucose and fructose mass isotopomers; "
+         "line 44 gives the count 7"},
+        {good.substr(0, good.size() - 8), 47,
+         "the file ends before the standard deviation of the combined glucose and fructose mass isotopomer m"},
+        // Scales, volumes and the cell amount that must be above 0.
+        {replaced(good, "0.5 rate", "0 rate"), 1, "the rate scale dt is 0; it must be above 0\n"},
+        {replaced(good, "0.5 rate", "-2.5 rate"), 1, "the rate scale dt is -2.5; it must be above 0\n"},
+        {replaced(good, "1.25 Vi", "0 Vi"), 3, "the cytosolic volume Vi is 0; it must be above 0\n"},
+        {replaced(good, "1.25 Vi", "-1.25 Vi"), 3, "the cytosolic volume Vi is -1.25; it must be above 0\n"},
+        {replaced(good, "0.125 Vm", "0 Vm"), 4, "the mitochondrial volume Vm is 0; it must be above 0\n"},
+        {replaced(good, "0.125 Vm", "-0.125 Vm"), 4, "the mitochondrial volume Vm is -0.125; it must be above 0\n"},
+        {replaced(good, "1000 1100 1200", "1000 1100 0"), 5,
+         "the cell amount at time point 2, the last one, is 0; it must be above 0; line 2"},
+        {replaced(good, "1000 1100 1200", "1000 1100 -1200"), 5,
+         "the cell amount at time point 2, the last one, is -1200; it must be above 0"},
         // A time line without its negative terminator runs on into the volumes.
-        {replaced(good, "30 60 -1 minutes", "30 60"),
-         "no negative number ends the sampling times on line 2: the value 1.25 on line 3 was read as sampling time 3"},
-        {replaced(good, "30 60 -1 minutes", "0.25 0.5 0.75 1"),
-         "no negative number ends the sampling times on line 2: the value 1.25 on line 3 was read as sampling time 5"},
+        {replaced(good, "30 60 -1 minutes", "30 60"), 3,
+         "the value 1.25 was read as sampling time 3, since no negative number ends the sampling times on line 2\n"},
+        {replaced(good, "30 60 -1 minutes", "0.25 0.5 0.75 1"), 3,
+         "the value 1.25 was read as sampling time 5, since no negative number ends the sampling times on line 2\n"},
         // A word longer than any file needs.
-        {replaced(good, "glc 10", std::string(InputFile::maxword + 1, 'g') + " 10"),
-         "a word of more than 4096 characters on line 7, where the label of the concentration series ecgl was "
-         "expected"},
-        {replaced(good, "0.5 rate", std::string(1000000, '5')),
-         "a word of more than 4096 characters on line 1, where the rate scale dt (line 1) was expected"},
+        {replaced(good, "glc 10", std::string(InputFile::maxword + 1, 'g') + " 10"), 7,
+         "a word of more than 4096 characters stands where the label of the glucose concentration line was expected\n"},
+        {replaced(good, "0.5 rate", std::string(1000000, '5')), 1,
+         "a word of more than 4096 characters stands where the rate scale dt was expected\n"},
     };
     bool ok = true;
     const std::vector<char> before = snapshot();
@@ -457,18 +503,117 @@ TEST_F(ReadExp, MissingOrMalformedFileIsRefusedAndChangesNothing)
     EXPECT_FALSE(ok);
     EXPECT_EQ(said, "Experimental data file " + missing + " cannot be opened (No such file or directory)\n");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
         const std::string path = write(c.text);
         const std::string out = read(path, ok);
-        EXPECT_FALSE(ok) << c.says;
-        EXPECT_EQ(out.rfind("Experimental data file " + path + ": ", 0), 0u) << out;
-        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_FALSE(ok);
+        const std::string where = c.line > 0 ? ", line " + std::to_string(c.line) : "";
+        EXPECT_EQ(out.rfind("Experimental data file " + path + where + ": " + c.says, 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_EQ(out.back(), '\n');
-        EXPECT_TRUE(snapshot() == before) << "changed by: " << c.says;
+        EXPECT_TRUE(snapshot() == before);
     }
     // A good file afterwards is read as usual.
     read(write(good), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(horse.ntime, 3);
+}
+
+// The text with its line n (from 1) replaced by the given text, or removed
+// when there is none.
+std::string with_line(const std::string& text, int n, const char* by)
+{
+    std::istringstream in(text);
+    std::string out, line;
+    for (int at = 1; std::getline(in, line); at++)
+        if (at != n) out += line + "\n";
+        else if (by) out += std::string(by) + "\n";
+    return out;
+}
+
+// The example's first experiment, made wrong one line at a time: the refusal
+// names the line where the reader stopped and what it expected there, and
+// where the number of sampling times or a count decided how many numbers the
+// lines hold, it points at the line that gave them.
+TEST_F(ReadExp, MalformedExampleIsSaidByLineInTheWordsOfTheFormat)
+{
+    std::ifstream in(fs::path(NERIVO_EXAMPLES) / "edata" / "ea1");
+    std::ostringstream example;
+    example << in.rdbuf();
+    ASSERT_EQ(example.str().substr(0, 4), "2.5 ");
+    const std::string concentrations4 = "line 2 gives 3 sampling times, so each concentration line holds 4 means and "
+                                        "4 standard deviations";
+    const std::string blocks4 = concentrations4 + ", and each isotopomer block ends with the record of time point 3";
+    const std::string records4 = "line 2 gives 3 sampling times, so each isotopomer block ends with the record of "
+                                 "time point 3: check line 2 if the blocks hold more or fewer records";
+    struct Case {
+        int line;        // the line changed
+        const char* by;  // its new text, none to remove it
+        int at;          // the line the refusal names
+        std::string says;
+    } cases[] = {
+        // No sampling time: every later line is read with one time point.
+        {2, "-1", 9,
+         "the count of the fructose mass isotopomers is not a whole number: \"0.164077\"; line 2 gives 0 sampling "
+         "times, so each concentration line holds 1 mean and 1 standard deviation, and an isotopomer block is its "
+         "label and count alone: check line 2 if the file holds more"},
+        // The glycogen concentration line left out: the fructose line is sought
+        // in the heading of the isotopomer blocks.
+        {10, nullptr, 11,
+         "the mean of the fructose concentration at time point 0 is not a number: \"label,\"; " + concentrations4 +
+             ": check line 2 if the lines hold more or fewer"},
+        {2, "0.5 1 2 3 -1", 5,
+         "the cell amount at time point 4, the last one, is not a number: \"cells,\"; line 2 gives 4 sampling times, "
+         "so 5 cell amounts are read, one per time point: check line 2 if line 5 holds fewer"},
+        {2, "0.5 1 -1", 8,
+         "the mean of the glutamate concentration at time point 1 is not a number: \"glutamate\"; line 2 gives 2 "
+         "sampling times, so each concentration line holds 3 means and 3 standard deviations: check line 2 if the "
+         "lines hold more or fewer"},
+        {2, "0.5 1\n-1", 9,
+         "the mean of the glutamate concentration at time point 1 is not a number: \"glutamate\"; lines 2 to 3 give 2 "
+         "sampling times, so each concentration line holds 3 means and 3 standard deviations: check lines 2 to 3 if "
+         "the lines hold more or fewer"},
+        {2, "0.5 1 2", 3,
+         "the value 0.6 was read as sampling time 4, since no negative number ends the sampling times on line 2"},
+        {3, "0,6 Vi", 3, "the cytosolic volume Vi is not a number: \"0,6\""},
+        {7, "glucose 10 9.84786 9,91804 8.77161   0.5 0.492393 0.495902 0.438581", 7,
+         "the mean of the glucose concentration at time point 2 is not a number: \"9,91804\"; " + concentrations4 +
+             ": check line 2 if the lines hold more or fewer"},
+        // A standard deviation missing from the glucose record of time point 0.
+        {14, "0 t0  0.5 0 0.5 0 0 0 0   0.01 0.01 0.01 0.01 0.01 0.01", 15,
+         "the time index of a record of the glucose mass isotopomers is not a whole number: \"t1\"; line 13 gives the "
+         "count 7, so each record holds 7 means and 7 standard deviations: check line 13 if the records hold more or "
+         "fewer; " + records4},
+        // A count one short of the records.
+        {43, "glu25 5", 44,
+         "the time index of a record of the glutamate fragment C2-C5 mass isotopomers is not a whole number: "
+         "\"0.01\"; line 43 gives the count 5, so each record holds 5 means and 5 standard deviations: check line 43 "
+         "if the records hold more or fewer; " + records4},
+        {38, "lactate 5", 38,
+         "the count of the lactate mass isotopomers is 5; it must be 0 to 4; " + blocks4 +
+             ": check line 2 if the file holds more or fewer"},
+        {27, "5 t3  0.712482 0 0.286492 0 0 0 0   0.01 0.01 0.01 0.01 0.01 0.01 0.01", 27,
+         "the time index of a record of the glycogen mass isotopomers is 5; it must be 0 to 4; line 23 gives the "
+         "count 7, so each record holds 7 means and 7 standard deviations: check line 23 if the records hold more or "
+         "fewer; " + records4},
+        {57, "3 t3  0.532427 0 0.467802 0.00737246", 57,
+         "the file ends before the mean of the combined glucose and fructose mass isotopomer m4 at time point 3; line "
+         "53 gives the count 7, so each record holds 7 means and 7 standard deviations: check line 53 if the records "
+         "hold more or fewer"},
+    };
+    const std::string path = write(example.str());
+    bool ok = false;
+    EXPECT_EQ(read(path, ok), "");
+    ASSERT_TRUE(ok);
+    const std::vector<char> before = snapshot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + ": " + (c.by ? c.by : "removed"));
+        write(with_line(example.str(), c.line, c.by));
+        EXPECT_EQ(read(path, ok),
+                  "Experimental data file " + path + ", line " + std::to_string(c.at) + ": " + c.says + "\n");
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(snapshot() == before);
+    }
 }
 
 // The full-output time course counts each interval between sampling times in
@@ -485,7 +630,7 @@ TEST_F(ReadExp, IntervalBetweenSamplingTimesMustBeCountableInSeconds)
         {"35791394 60000000 -1", ""},
         {"35791394.2 35791395 -1",
          "sampling time 1 (3.57914e+07 min) lies more than 2147483646 s after the one before it: a time course cannot "
-         "count its one-second steps (line 2)"},           // 2147483652 s
+         "count its one-second steps\n"},           // 2147483652 s
         {"1 35791395.2 -1", "sampling time 2 (3.57914e+07 min) lies more than 2147483646 s"},
         {"1e8 2e8 -1", "sampling time 1 (1e+08 min) lies more than 2147483646 s"},
         {"1e307 2e307 -1", "sampling time 1 (1e+307 min) lies more than 2147483646 s"},  // no double in seconds
@@ -497,7 +642,7 @@ TEST_F(ReadExp, IntervalBetweenSamplingTimesMustBeCountableInSeconds)
         const std::string out = read(path, ok);
         if (*c.says) {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(out.rfind("Experimental data file " + path + ": " + c.says, 0), 0u) << out;
+            EXPECT_EQ(out.rfind("Experimental data file " + path + ", line 2: " + c.says, 0), 0u) << out;
         } else {
             EXPECT_TRUE(ok);
             EXPECT_EQ(out, notes_on_wellformed(path));
@@ -507,8 +652,9 @@ TEST_F(ReadExp, IntervalBetweenSamplingTimesMustBeCountableInSeconds)
     // A time list without its terminator that runs on into a large volume.
     bool ok = true;
     const std::string path = write(replaced(replaced(wellformed(), "30 60 -1 minutes", "30 60"), "1.25 Vi", "1e9 Vi"));
-    EXPECT_EQ(read(path, ok), "Experimental data file " + path + ": no negative number ends the sampling times on "
-                              "line 2: the value 1e+09 on line 3 was read as sampling time 3\n");
+    EXPECT_EQ(read(path, ok), "Experimental data file " + path +
+                                  ", line 3: the value 1e+09 was read as sampling time 3, since no negative number "
+                                  "ends the sampling times on line 2\n");
     EXPECT_FALSE(ok);
 }
 
@@ -569,7 +715,7 @@ TEST_F(ReadExp, WordQuotedInAMessageShowsControlBytesEscaped)
     bool ok = true;
     const std::string path = write(replaced(wellformed(), "1.25 Vi", std::string("1\0""2", 3) + " Vi"));
     EXPECT_EQ(read(path, ok),
-              "Experimental data file " + path + ": the cytosolic volume Vi (line 3) is not a number: \"1\\x002\"\n");
+              "Experimental data file " + path + ", line 3: the cytosolic volume Vi is not a number: \"1\\x002\"\n");
     EXPECT_FALSE(ok);
 }
 
