@@ -219,7 +219,8 @@ TEST_F(ExampleProcesses, EachExperimentReplayedLeavesWhatItsRunHereLeaves)
         compare(here, there);
         EXPECT_EQ(replayed_calls - replayed, 6);
         EXPECT_EQ(departed_calls, departed);
-        ASSERT_EQ(here.files.size(), 3u);
+        // The experiment's three time-course files and the lock of output/kin.
+        ASSERT_EQ(here.files.size(), 4u);
     }
 }
 
@@ -242,7 +243,8 @@ TEST_F(ExampleProcesses, FullOutputObjectiveIsTheSequentialOne)
 {
     sample_at(short_times);
     const Left here = full_output_both_ways(*this);
-    EXPECT_EQ(here.files.size(), 9u);
+    // The nine time-course files and the lock of output/kin.
+    EXPECT_EQ(here.files.size(), 10u);
     // The experiments' lines in their order, each with its progress lines.
     const std::size_t a1 = here.out.find("A1\n"), a2 = here.out.find("A2\n"), b = here.out.find("B\n");
     ASSERT_NE(b, std::string::npos) << here.out;
