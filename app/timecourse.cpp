@@ -49,8 +49,6 @@ enum Kind {
     kinds
 };
 const char* const kind_name[kinds] = {"kin", "kinf", "label"};
-// Where they are written; its lock guards their renames.
-const char* const kin_directory = "output/kin/";
 
 // The files of the running experiment, each written under a temporary name;
 // none while they are not being saved. What holds on the disk: each of the
@@ -92,8 +90,7 @@ std::string experiment_name(int exper)
 std::string filename(Kind k, int exper)
 {
     char name[50];
-    std::snprintf(name, sizeof name, "%s%s%s_%i.csv", kin_directory, kind_name[k], experiment_name(exper).c_str(),
-                  numb);
+    std::snprintf(name, sizeof name, "output/kin/%s%s_%i.csv", kind_name[k], experiment_name(exper).c_str(), numb);
     return name;
 }
 
@@ -174,10 +171,12 @@ void finish(int exper)
         return;
     }
 
-    // Only a change in output/kin between the check and the renames (or an
-    // error of the disk) can stop a file here; those placed before it are
-    // then the new ones, and it and those after it stay as they were.
-    const DirectoryLock lock(kin_directory);
+    // The renames are made under the lock of output/kin, so that a run that
+    // takes it to place its own three waits for all three of these. Only a
+    // change in output/kin between the check and the renames (or an error of
+    // the disk) can stop a file here; those placed before it are then the new
+    // ones, and it and those after it stay as they were.
+    const DirectoryLock lock("output/kin/");
     for (int k = 0; k < kinds; k++) {
         if (files[k]->put_in_place()) continue;
         not_placed(Kind(k), exper, files[k]->why());

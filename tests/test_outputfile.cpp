@@ -373,25 +373,28 @@ TEST_F(Output, LockThatIsNotARegularFileIsNotTaken)
 // A lock file that another user made, which this one may open for reading
 // only: flock takes it; where the file system has no flock, the set is not
 // saved, and the reason said is that a record lock needs the file open for
-// writing.
-TEST_F(Output, LockFileOpenForReadingOnlyIsTakenByFlockAndOtherwiseTheReasonIsSaid)
+// writing. One that this user may not open at all is said as such.
+TEST_F(Output, LockFileOfAnotherUserIsTakenByFlockAndOtherwiseTheReasonIsSaid)
 {
     if (geteuid() != 0) GTEST_SKIP() << "the cases run as another user, which only root can become";
     const uid_t nobody = 65534;
     const gid_t nogroup = 65534;
     ASSERT_EQ(chmod(".", 0755), 0);
+    const std::string neither = "numbers are taken under a lock on this file system, which makes neither hard links "
+                                "nor renames that never replace, and sets/.lock ";
     struct Case {
         const char* what;
+        mode_t mode;             // of the lock file, which root owns
         int (*flock)(int, int);  // nullptr: the system's own
         int number;
-        const char* why;
+        std::string why;
     };
     const Case cases[] = {
-        {"flock", nullptr, 1, ""},
-        {"no flock", flock_invalid, -1,
-         "numbers are taken under a lock on this file system, which makes neither hard links nor renames that never "
-         "replace, and sets/.lock cannot be locked: this file system has no flock, and a record lock needs the file "
-         "open for writing, which this user may not do"},
+        {"open for reading only, flock", 0644, nullptr, 1, ""},
+        {"open for reading only, no flock", 0644, flock_invalid, -1,
+         neither + "cannot be locked: this file system has no flock, and a record lock needs the file open for "
+                   "writing, which this user may not do"},
+        {"not open to this user", 0600, nullptr, -1, neither + "cannot be opened (Permission denied)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,7 +402,7 @@ TEST_F(Output, LockFileOpenForReadingOnlyIsTakenByFlockAndOtherwiseTheReasonIsSa
         fs::create_directory("sets");
         ASSERT_EQ(chown("sets", nobody, nogroup), 0);
         put("sets/.lock", "");
-        ASSERT_EQ(chmod("sets/.lock", 0644), 0);
+        ASSERT_EQ(chmod("sets/.lock", c.mode), 0);
         const ChildOutcome r = run_in_child(
             [&] {
                 if (!become_user(nobody, nogroup)) _exit(3);
@@ -412,7 +415,7 @@ TEST_F(Output, LockFileOpenForReadingOnlyIsTakenByFlockAndOtherwiseTheReasonIsSa
             },
             0, false);
         ASSERT_EQ(r.status, 0) << "the user could not be taken on";
-        EXPECT_EQ(r.out, std::to_string(c.number) + (c.number < 0 ? std::string(" ") + c.why : ""));
+        EXPECT_EQ(r.out, std::to_string(c.number) + (c.number < 0 ? " " + c.why : ""));
         EXPECT_EQ(entries("sets"), c.number < 0 ? std::vector<std::string>({".lock"})
                                                 : std::vector<std::string>({".lock", "1"}));
     }
