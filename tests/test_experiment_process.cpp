@@ -6,6 +6,7 @@
 #include "scratch_dir.h"
 
 #include "concentrations.h"
+#include "directory_lock.h"
 #include "driver.h"
 #include "experiment_process.h"
 #include "experiment_record.h"
@@ -187,7 +188,9 @@ public:
             std::snprintf(text, sizeof text, "%d %d %d %a; ", o.read, o.sampled, o.solver.failed, o.solver.stopped_at);
             l.outcomes += text;
         }
-        for (const auto& f : fs::directory_iterator("output/kin")) l.files[f.path().filename()] = content(f.path());
+        // The time-course files, the lock of output/kin aside.
+        for (const auto& f : fs::directory_iterator("output/kin"))
+            if (f.path().filename() != DirectoryLock::file_name) l.files[f.path().filename()] = content(f.path());
         return l;
     }
 };
@@ -219,8 +222,7 @@ TEST_F(ExampleProcesses, EachExperimentReplayedLeavesWhatItsRunHereLeaves)
         compare(here, there);
         EXPECT_EQ(replayed_calls - replayed, 6);
         EXPECT_EQ(departed_calls, departed);
-        // The experiment's three time-course files and the lock of output/kin.
-        ASSERT_EQ(here.files.size(), 4u);
+        ASSERT_EQ(here.files.size(), 3u);
     }
 }
 
@@ -243,8 +245,7 @@ TEST_F(ExampleProcesses, FullOutputObjectiveIsTheSequentialOne)
 {
     sample_at(short_times);
     const Left here = full_output_both_ways(*this);
-    // The nine time-course files and the lock of output/kin.
-    EXPECT_EQ(here.files.size(), 10u);
+    EXPECT_EQ(here.files.size(), 9u);
     // The experiments' lines in their order, each with its progress lines.
     const std::size_t a1 = here.out.find("A1\n"), a2 = here.out.find("A2\n"), b = here.out.find("B\n");
     ASSERT_NE(b, std::string::npos) << here.out;
