@@ -9,6 +9,7 @@
 // the time field counting seconds since the start of the experiment. Every
 // line holds the state at its time, and its fluxes are the rates of that state.
 #include "concentrations.h"
+#include "directory_lock.h"
 #include "driver.h"
 #include "outputfile.h"
 #include "fluxes.h"
@@ -55,12 +56,14 @@ const char* const kind_name[kinds] = {"kin", "kinf", "label"};
 // When one of them cannot be created or written in full, or a target can no
 // longer be replaced when the experiment ends, none is put in place.
 // Otherwise they are renamed into place one after the other, in the order of
-// Kind, and then all three are of this run. A kill of the run, or a rename
-// that fails (a change in output/kin, an error of the disk), between the
-// first rename and the last leaves the first ones of this run and the others
-// as they were (of an earlier run, or none): a failed rename is said, with
-// the files that are of this run; a kill is not. A killed run can also leave
-// its temporaries.
+// Kind, under the lock of output/kin where it can be had, and then all three
+// are of this run: another run that places its files under the lock as well
+// places its three before these or after them, never between. A kill of the
+// run, or a rename that fails (a change in output/kin, an error of the disk),
+// between the first rename and the last leaves the first ones of this run and
+// the others as they were (of an earlier run, or none): a failed rename is
+// said, with which files are of this run and which stay as they were; a kill
+// is not. A killed run can also leave its temporaries.
 std::unique_ptr<OutputFile> files[kinds];
 std::ostream nowhere{nullptr};  // takes the lines of a file not being saved
 
@@ -95,6 +98,28 @@ void say_file(Kind k, int exper, const char* what, const std::string& why)
 {
     std::cout << "Time-course file " << filename(k, exper) << " " << what << " (" << why
               << "): its time course is not saved" << std::endl;
+}
+
+// The files of kinds from to to - 1, as a message lists them.
+std::string listed(int from, int to, int exper)
+{
+    std::string list;
+    for (int k = from; k < to; k++) list += (k == from ? "" : k + 1 == to ? " and " : ", ") + filename(Kind(k), exper);
+    return list;
+}
+
+// Says that file k of an experiment could not be renamed into place: the
+// files before it are of this run, it and those after it stay as they were.
+void not_placed(Kind k, int exper, const std::string& why)
+{
+    std::cout << "Time-course file " << filename(k, exper) << " could not be put in place (" << why
+              << "), so the time course of experiment " << experiment_name(exper);
+    if (k == 0)
+        std::cout << " is not saved: its three files stay as they were";
+    else
+        std::cout << " is saved only in part: " << listed(0, k, exper) << (k == 1 ? " is" : " are") << " of this run, "
+                  << listed(k, kinds, exper) << (k + 1 == kinds ? " stays as it was" : " stay as they were");
+    std::cout << std::endl;
 }
 
 // Drops the files begun for an experiment whose time course is not saved, and
@@ -146,21 +171,16 @@ void finish(int exper)
         return;
     }
 
-    // Only a change in output/kin between the check and the renames (or an
-    // error of the disk) can stop a file here; those placed before it are
-    // then the new ones, and the others are of an earlier run.
+    // The renames are made under the lock of output/kin, so that a run that
+    // takes it to place its own three waits for all three of these. Only a
+    // change in output/kin between the check and the renames (or an error of
+    // the disk) can stop a file here; those placed before it are then the new
+    // ones, and it and those after it stay as they were.
+    const DirectoryLock lock("output/kin/");
     for (int k = 0; k < kinds; k++) {
         if (files[k]->put_in_place()) continue;
-        say_file(Kind(k), exper, "could not be put in place", files[k]->why());
-        if (k == 0) {
-            not_saved(exper);
-        } else {
-            std::cout << "The time course of experiment " << experiment_name(exper)
-                      << " is saved only in part: of its three files only " << filename(Kind(0), exper);
-            for (int placed = 1; placed < k; placed++) std::cout << " and " << filename(Kind(placed), exper);
-            std::cout << (k == 1 ? " is" : " are") << " of this run" << std::endl;
-            drop_files();
-        }
+        not_placed(Kind(k), exper, files[k]->why());
+        drop_files();
         timecourses_lost++;
         return;
     }

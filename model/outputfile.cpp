@@ -2,6 +2,7 @@
 // place by rename, or given a new numbered name, once all of it is on the disk.
 #include "outputfile.h"
 
+#include "directory_lock.h"
 #include "inputfile.h"
 #include "placement_seam.h"
 
@@ -52,45 +53,24 @@ bool cannot_link_here(int error) { return error == EPERM || error == EOPNOTSUPP 
 // system or a kernel without RENAME_NOREPLACE.
 bool cannot_rename_exclusively_here(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
-// Answers of flock and fcntl that mean the file system keeps no locks of
-// that kind, so that the other kind may still be there.
-bool cannot_lock_this_way_here(int error)
-{
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOLCK;
-}
-
 int record_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
-// Takes the lock on the open file fd, waiting while another run holds it:
-// by flock, or by a record lock over the whole file where the file system
-// has no flock (which needs the file open for writing). A lock of either kind
-// is released by the kernel when its holder closes the file or dies, so a
-// killed run never keeps the numbers locked. 0, or the system's reason why
-// no lock could be had.
-int lock(int fd, bool writable)
+// The first number from n on at which nothing stands in dir, not even a
+// dangling link; -1, with errno set, when the directory cannot be looked at.
+int first_free(const std::string& dir, int n)
 {
-    int r;
-    while ((r = placement_calls.flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (r == 0 || !cannot_lock_this_way_here(errno)) return r == 0 ? 0 : errno;
-    if (!writable) return EACCES;
-    for (const int command : {F_OFD_SETLKW, F_SETLKW}) {
-        struct flock whole = {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        while ((r = placement_calls.record_lock(fd, command, &whole)) != 0 && errno == EINTR) {
-        }
-        // An older kernel knows no locks of the open file (F_OFD_SETLKW).
-        if (r == 0 || !(command == F_OFD_SETLKW && errno == EINVAL)) break;
-    }
-    return r == 0 ? 0 : errno;
+    struct stat st;
+    for (; n < INT_MAX; n++)
+        if (::lstat((dir + std::to_string(n)).c_str(), &st) != 0) return errno == ENOENT ? n : -1;
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
 
 PlacementCalls system_placement_calls()
 {
-    return {::link, ::renameat2, ::flock, record_lock, ::rename, nullptr};
+    return {::link, ::renameat2, ::flock, record_lock, ::rename, nullptr, 1.0};
 }
 
 PlacementCalls placement_calls = system_placement_calls();
@@ -264,7 +244,7 @@ bool OutputFile::put_in_place()
 {
     if (placed()) return true;
     if (!finish()) return false;
-    const bool placed = target_is_replaceable() && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    const bool placed = target_is_replaceable() && placement_calls.rename(temporary_.c_str(), target_.c_str()) == 0;
     if (placed) {
         temporary_.clear();
         return true;
@@ -274,6 +254,15 @@ bool OutputFile::put_in_place()
     return false;
 }
 
+// The runs of a directory take their numbers one at a time, under its lock,
+// wherever that can be had: the file takes the first number at which nothing
+// stands by a link, by a rename that never replaces or, where neither works,
+// by a rename onto that number, before the lock is released. A run killed on
+// the way leaves the number free, since nothing stands there before the file
+// takes it, and the kernel releases its lock. Where no lock can be had, a
+// link or a rename that never replaces still takes a number no other run
+// takes, each trying the next number where something stands; a plain rename
+// is then refused, since another run could take the same number.
 int OutputFile::place_numbered()
 {
     if (placed()) {
@@ -281,104 +270,59 @@ int OutputFile::place_numbered()
         return number_;
     }
     if (!finish()) return -1;
-    // How a number is taken; each way fails with EEXIST where something
-    // stands, and the next number is tried.
-    enum { by_link, by_rename } way = by_link;
-    int error = EEXIST;
-    for (int n = 1; n < INT_MAX;) {
+    DirectoryLock lock(dir_);
+    enum { by_link, by_rename, by_plain_rename } way = by_link;
+    for (int n = 1; n > 0 && n < INT_MAX;) {
+        if (way == by_plain_rename && !lock.held()) {
+            reason_ = "numbers are taken under a lock on this file system, which makes neither hard links nor "
+                      "renames that never replace, and " + lock.why();
+            errno = ENOLCK;
+            break;
+        }
+        // A lock file removed or replaced while this run held it may have
+        // let another run in: the lock is taken again and the number found
+        // anew.
+        if (way == by_plain_rename && !lock.still_named()) {
+            lock.take_again();
+            if (lock.held()) n = found_free(1);
+            continue;
+        }
         const std::string name = dir_ + std::to_string(n);
         const char* from = temporary_.c_str();
-        const bool placed = way == by_link
-                                ? placement_calls.link(from, name.c_str()) == 0
-                                : placement_calls.renameat2(AT_FDCWD, from, AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
-        if (placed) {
+        const int r = way == by_link     ? placement_calls.link(from, name.c_str())
+                      : way == by_rename ? placement_calls.renameat2(AT_FDCWD, from, AT_FDCWD, name.c_str(),
+                                                                     RENAME_NOREPLACE)
+                                         : placement_calls.rename(from, name.c_str());
+        if (r == 0) {
             // After a link the file stands under both names; the temporary
             // one goes.
-            if (way == by_link) ::unlink(temporary_.c_str());
+            if (way == by_link) ::unlink(from);
             return took(n, name);
         }
-        error = errno;
-        if (error == EEXIST)
+        if (errno == EEXIST && way != by_plain_rename) {
             n++;
-        else if (way == by_link && cannot_link_here(error))
+        } else if (way == by_link && cannot_link_here(errno)) {
             way = by_rename;
-        else if (way == by_rename && cannot_rename_exclusively_here(error))
-            return place_under_lock();
-        else
+        } else if (way == by_rename && cannot_rename_exclusively_here(errno)) {
+            way = by_plain_rename;
+            if (lock.held()) n = found_free(n);
+        } else {
             break;
+        }
     }
-    fail(error);
+    fail(errno);
     discard();
     return -1;
 }
 
-// Where neither a link nor a rename that never replaces can take a number,
-// the runs of a directory take their numbers one at a time, under the lock of
-// the file <dir>.nerivo-lock: the first number at which nothing stands (not
-// even a dangling link) is free, and the whole file is renamed onto it before
-// the lock is released. A run killed on the way leaves the number free, since
-// nothing stands there before the rename, and the kernel releases its lock.
-// When no lock can be had the file is not placed: a number taken without one
-// could be taken by another run as well.
-int OutputFile::place_under_lock()
+// Under the lock: the first free number from n on, told to the placement
+// calls' hook.
+int OutputFile::found_free(int n) const
 {
-    const std::string lockname = dir_ + ".nerivo-lock";
-    const auto refuse = [&](int error, const std::string& what) {
-        reason_ = lockname + ", which guards the numbers of the files, " + what;
-        fail(error);
-        discard();
-        return -1;
-    };
-    // Only a regular file is locked: nothing else there is opened, and a
-    // symbolic link is not followed.
-    struct stat st;
-    if (::lstat(lockname.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return refuse(EINVAL, std::string("is ") + (S_ISLNK(st.st_mode) ? "a symbolic link" : file_kind(st.st_mode)) +
-                                  ", not a regular file");
-    // A lock file made by another user may be open to this one for reading
-    // only, which flock allows.
-    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    bool writable = true;
-    int fd = ::open(lockname.c_str(), O_RDWR | flags, 0666);
-    if (fd < 0 && errno == EACCES) {
-        writable = false;
-        fd = ::open(lockname.c_str(), O_RDONLY | flags, 0666);
-    }
-    if (fd < 0) {
-        const int error = errno;
-        return refuse(error, std::string("cannot be opened: ") + std::strerror(error));
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refuse(EINVAL, "is no longer a regular file");
-    }
-    const int unlocked = lock(fd, writable);
-    if (unlocked != 0) {
-        ::close(fd);
-        return refuse(unlocked, std::string("cannot be locked: ") + std::strerror(unlocked));
-    }
-    int error = EEXIST;
-    int n = 1;
-    std::string name;
-    for (; n < INT_MAX; n++) {
-        name = dir_ + std::to_string(n);
-        if (::lstat(name.c_str(), &st) != 0) {
-            error = errno == ENOENT ? 0 : errno;
-            break;
-        }
-    }
-    if (error == 0) {
-        if (placement_calls.number_found != nullptr) placement_calls.number_found(name.c_str());
-        if (placement_calls.rename(temporary_.c_str(), name.c_str()) != 0) error = errno;
-    }
-    // Closing the lock file releases the lock.
-    ::close(fd);
-    if (error != 0) {
-        fail(error);
-        discard();
-        return -1;
-    }
-    return took(n, name);
+    n = first_free(dir_, n);
+    if (n > 0 && placement_calls.number_found != nullptr)
+        placement_calls.number_found((dir_ + std::to_string(n)).c_str());
+    return n;
 }
 
 int OutputFile::took(int n, const std::string& name)

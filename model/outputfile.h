@@ -80,12 +80,11 @@ public:
     bool put_in_place();
     // Puts the file in place as dir<n> for the first n from 1 at which nothing
     // stands yet (not even a dangling link), so that two runs never take one
-    // number and nothing ever stands at dir<n> but the whole file: by a hard
-    // link; on a file system that cannot link, by a rename that never
-    // replaces; where that is missing too, by a rename onto the first free
-    // number while the runs of the directory are kept out by a lock on
-    // <dir>.nerivo-lock, which the kernel releases when its holder dies (the
-    // file is not placed when no lock can be had). Returns n, or -1 as
+    // number and nothing ever stands at dir<n> but the whole file: under the
+    // lock of the directory wherever it can be had (see directory_lock.h), by
+    // a hard link; on a file system that cannot link, by a rename that never
+    // replaces; where that is missing too, by a rename onto the free number,
+    // which is refused when no lock can be had. Returns n, or -1 as
     // put_in_place fails. Once the file is in place, calling it again does
     // nothing and returns the number taken (-1 for a file that put_in_place
     // placed under its own name).
@@ -113,7 +112,7 @@ private:
 
     void create(const std::string& dir, const std::string& name);
     void keep_owner(int fd) const;
-    int place_under_lock();
+    int found_free(int n) const;
     // Records that the file stands as name, number n; returns n.
     int took(int n, const std::string& name);
     void fail(int error);

@@ -1,7 +1,7 @@
-// Stand-ins for the system calls that give a new numbered file its name,
-// answering as a file system without hard links, without a rename that
-// refuses to replace, or without locks, does; and a guard that puts the
-// system's own calls back.
+// Stand-ins for the system calls that put a file in place and give a new
+// numbered file its name, answering as a file system without hard links,
+// without a rename that refuses to replace, or without locks, does; and a
+// guard that puts the system's own calls back.
 #pragma once
 
 #include "placement_seam.h"
@@ -31,7 +31,7 @@ inline int record_lock_none(int, int, struct flock*) { return errno = ENOLCK, -1
 // A kernel that knows only the record locks of a process.
 inline int record_lock_of_process_only(int fd, int command, struct flock* lock)
 {
-    if (command == F_OFD_SETLKW) return errno = EINVAL, -1;
+    if (command == F_OFD_SETLK || command == F_OFD_SETLKW) return errno = EINVAL, -1;
     return ::fcntl(fd, command, lock);
 }
 

@@ -6,6 +6,7 @@
 #include "scratch_dir.h"
 
 #include "concentrations.h"
+#include "directory_lock.h"
 #include "driver.h"
 #include "experiment_process.h"
 #include "experiment_record.h"
@@ -187,7 +188,9 @@ public:
             std::snprintf(text, sizeof text, "%d %d %d %a; ", o.read, o.sampled, o.solver.failed, o.solver.stopped_at);
             l.outcomes += text;
         }
-        for (const auto& f : fs::directory_iterator("output/kin")) l.files[f.path().filename()] = content(f.path());
+        // The time-course files, the lock of output/kin aside.
+        for (const auto& f : fs::directory_iterator("output/kin"))
+            if (f.path().filename() != DirectoryLock::file_name) l.files[f.path().filename()] = content(f.path());
         return l;
     }
 };

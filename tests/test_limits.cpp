@@ -4,6 +4,7 @@
 // calls fit in, and limits of open descriptors that leave room for the files
 // it opens itself. Its output and files are those of the run without the
 // limit.
+#include "directory_lock.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -69,8 +70,9 @@ Ran run_example(const std::string& input, void (*prepare)(), const char* scan)
     const Outcome r = run_nerivo(dir, input, 20 * 60, prepare);
     EXPECT_EQ(r.status, 0) << r.out;
     Ran run{without_times(r.out), {}};
+    // The time-course files, the lock of output/kin aside.
     for (const auto& f : fs::directory_iterator(dir / "output" / "kin"))
-        run.files[f.path().filename()] = content(f.path());
+        if (f.path().filename() != DirectoryLock::file_name) run.files[f.path().filename()] = content(f.path());
     return run;
 }
 

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,9 +226,20 @@ TEST_F(Output, MissingDirectoryIsSaid)
     EXPECT_FALSE(fs::exists("none"));
 }
 
+// sets/ made anew, with a set at 1 and a dangling link at 2: the first free
+// number is 3.
+void fresh_sets()
+{
+    fs::remove_all("sets");
+    fs::create_directory("sets");
+    put("sets/1", "one\n");
+    fs::create_symlink("nowhere", "sets/2");
+}
+
 // The ways a new numbered file takes its name on the file systems that give
 // each of them, and what is left when the call that puts it at its number
-// fails: never a file at that number, nor anything replaced.
+// fails: never a file at that number, nor anything replaced. Wherever no lock
+// can be had, a link or a rename that never replaces still takes a number.
 TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
 {
     struct Case {
@@ -239,39 +251,42 @@ TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
         int (*record_lock)(int, int, struct flock*);
         int (*rename)(const char*, const char*);
         bool renames;       // whether the exclusive rename is asked
-        bool locks;         // whether the numbers are taken under the lock
         int first, second;  // the numbers taken, -1: not placed
         const char* why;    // why, when not placed
     };
-    const std::string lock = "sets/.nerivo-lock, which guards the numbers of the files, cannot be locked: ";
-    const std::string nolock = lock + "No locks available", lockfails = lock + "Input/output error";
+    const std::string neither =
+        "numbers are taken under a lock on this file system, which makes neither hard links nor renames that never "
+        "replace, and sets/.lock cannot be locked";
+    const std::string nolock = neither + ": this file system has no flock, and its record locks fail (No locks available)",
+                      lockfails = neither + " (Input/output error)";
     const Case cases[] = {
-        {"hard links", nullptr, nullptr, nullptr, nullptr, nullptr, false, false, 4, 6, nullptr},
+        {"hard links", nullptr, nullptr, nullptr, nullptr, nullptr, false, 4, 6, nullptr},
         {"no hard links: a rename that never replaces", link_not_permitted, rename_counted, nullptr, nullptr, nullptr,
-         true, false, 4, 6, nullptr},
-        {"neither: a rename under the lock", link_not_supported, rename_invalid, nullptr, nullptr, nullptr, true, true,
-         4, 6, nullptr},
+         true, 4, 6, nullptr},
+        {"neither: a rename under the lock", link_not_supported, rename_invalid, nullptr, nullptr, nullptr, true, 4, 6,
+         nullptr},
         {"neither, nor flock: under a record lock", link_not_permitted, rename_invalid, flock_invalid, nullptr,
-         nullptr, true, true, 4, 6, nullptr},
+         nullptr, true, 4, 6, nullptr},
         {"neither, nor flock, on a kernel with record locks of processes only", link_not_permitted, rename_invalid,
-         flock_invalid, record_lock_of_process_only, nullptr, true, true, 4, 6, nullptr},
-        {"no lock at all: refused", link_not_permitted, rename_invalid, flock_invalid, record_lock_none, nullptr, true,
-         true, -1, -1, nolock.c_str()},
+         flock_invalid, record_lock_of_process_only, nullptr, true, 4, 6, nullptr},
+        {"no lock at all, but hard links", nullptr, nullptr, flock_invalid, record_lock_none, nullptr, false, 4, 6,
+         nullptr},
+        {"no lock at all, but a rename that never replaces", link_not_permitted, rename_counted, flock_invalid,
+         record_lock_none, nullptr, true, 4, 6, nullptr},
+        {"no lock at all, nor links, nor a rename that never replaces: refused", link_not_permitted, rename_invalid,
+         flock_invalid, record_lock_none, nullptr, true, -1, -1, nolock.c_str()},
         {"a lock that fails otherwise: refused, not taken by a record lock", link_not_permitted, rename_invalid,
-         flock_failing, nullptr, nullptr, true, true, -1, -1, lockfails.c_str()},
-        {"a disk that fails to link", link_failing, rename_counted, nullptr, nullptr, nullptr, false, false, -1, -1,
+         flock_failing, nullptr, nullptr, true, -1, -1, lockfails.c_str()},
+        {"a disk that fails to link", link_failing, rename_counted, nullptr, nullptr, nullptr, false, -1, -1,
          "Input/output error"},
         {"the rename that never replaces fails", link_not_permitted, rename_exclusive_failing, nullptr, nullptr,
-         nullptr, false, false, -1, -1, "Input/output error"},
+         nullptr, false, -1, -1, "Input/output error"},
         {"the rename onto the free number fails under the lock", link_not_permitted, rename_invalid, nullptr, nullptr,
-         rename_failing, true, true, -1, -1, "Input/output error"},
+         rename_failing, true, -1, -1, "Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all("sets");
-        fs::create_directory("sets");
-        put("sets/1", "one\n");
-        fs::create_symlink("nowhere", "sets/2");
+        fresh_sets();
         fs::create_directory("sets/3");
         ASSERT_EQ(mkfifo("sets/5", 0600), 0);
         const RealPlacementCalls afterwards;
@@ -291,18 +306,17 @@ TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
         EXPECT_EQ(a.place_numbered(), c.first);
         EXPECT_EQ(b.place_numbered(), c.second);
         EXPECT_EQ(renames_asked > 0, c.renames);
-        std::vector<std::string> names = {"1", "2", "3", "5"};
+        // The lock file is made once and left for the next run; nothing
+        // counts it as a set.
+        std::vector<std::string> names = {".lock", "1", "2", "3", "5"};
         if (c.why) {
             EXPECT_EQ(a.why(), c.why);
             EXPECT_EQ(b.why(), c.why);
         } else {
             EXPECT_EQ(text_of("sets/4"), "set a\nwhole\n");
             EXPECT_EQ(text_of("sets/6"), "set b\nwhole\n");
-            names = {"1", "2", "3", "4", "5", "6"};
+            names = {".lock", "1", "2", "3", "4", "5", "6"};
         }
-        // The lock file is made once and left for the next run; nothing
-        // counts it as a set.
-        if (c.locks) names.insert(names.begin(), ".nerivo-lock");
         EXPECT_EQ(text_of("sets/1"), "one\n");
         EXPECT_TRUE(fs::is_symlink("sets/2"));
         EXPECT_FALSE(fs::exists("sets/nowhere")) << "written through the link";
@@ -314,7 +328,7 @@ TEST_F(Output, NumberedFileTakesTheFirstNumberAtWhichNothingStands)
 }
 
 // Only a regular file is taken as the lock: anything else there is said and
-// left as it is, and the file is not placed.
+// left as it is, and the file is placed only by a call that never replaces.
 TEST_F(Output, LockThatIsNotARegularFileIsNotTaken)
 {
     struct Case {
@@ -330,22 +344,81 @@ TEST_F(Output, LockThatIsNotARegularFileIsNotTaken)
         {"dangling link", [](const char* p) { fs::create_symlink("../nowhere", p); }, "a symbolic link"},
     };
     const RealPlacementCalls afterwards;
-    placement_calls = without_link_and_exclusive_rename();
     put("elsewhere", "");
+    for (const bool links : {false, true}) {
+        placement_calls = links ? system_placement_calls() : without_link_and_exclusive_rename();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (links ? ", with hard links" : ""));
+            fs::remove_all("sets");
+            fs::create_directory("sets");
+            c.make("sets/.lock");
+            OutputFile f(OutputFile::NewIn{"sets/"});
+            f.out() << "set\n";
+            EXPECT_EQ(f.place_numbered(), links ? 1 : -1);
+            if (links) {
+                EXPECT_EQ(text_of("sets/1"), "set\n");
+            } else {
+                EXPECT_EQ(f.why(), std::string("numbers are taken under a lock on this file system, which makes "
+                                               "neither hard links nor renames that never replace, and sets/.lock is ") +
+                                       c.kind + ", not a regular file");
+            }
+            EXPECT_EQ(entries("sets"), links ? std::vector<std::string>({".lock", "1"})
+                                             : std::vector<std::string>({".lock"}));
+        }
+    }
+    EXPECT_EQ(text_of("elsewhere"), "");
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+// A lock file that another user made, which this one may open for reading
+// only: flock takes it; where the file system has no flock, the set is not
+// saved, and the reason said is that a record lock needs the file open for
+// writing. One that this user may not open at all is said as such.
+TEST_F(Output, LockFileOfAnotherUserIsTakenByFlockAndOtherwiseTheReasonIsSaid)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "the cases run as another user, which only root can become";
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    const std::string neither = "numbers are taken under a lock on this file system, which makes neither hard links "
+                                "nor renames that never replace, and sets/.lock ";
+    struct Case {
+        const char* what;
+        mode_t mode;             // of the lock file, which root owns
+        int (*flock)(int, int);  // nullptr: the system's own
+        int number;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"open for reading only, flock", 0644, nullptr, 1, ""},
+        {"open for reading only, no flock", 0644, flock_invalid, -1,
+         neither + "cannot be locked: this file system has no flock, and a record lock needs the file open for "
+                   "writing, which this user may not do"},
+        {"not open to this user", 0600, nullptr, -1, neither + "cannot be opened (Permission denied)"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all("sets");
         fs::create_directory("sets");
-        c.make("sets/.nerivo-lock");
-        OutputFile f(OutputFile::NewIn{"sets/"});
-        f.out() << "set\n";
-        EXPECT_EQ(f.place_numbered(), -1);
-        EXPECT_EQ(f.why(), std::string("sets/.nerivo-lock, which guards the numbers of the files, is ") + c.kind +
-                               ", not a regular file");
-        EXPECT_EQ(entries("sets"), std::vector<std::string>({".nerivo-lock"}));
+        ASSERT_EQ(chown("sets", nobody, nogroup), 0);
+        put("sets/.lock", "");
+        ASSERT_EQ(chmod("sets/.lock", c.mode), 0);
+        const ChildOutcome r = run_in_child(
+            [&] {
+                if (!become_user(nobody, nogroup)) _exit(3);
+                placement_calls = without_link_and_exclusive_rename();
+                if (c.flock) placement_calls.flock = c.flock;
+                OutputFile f(OutputFile::NewIn{"sets/"});
+                f.out() << "set\n";
+                const int n = f.place_numbered();
+                std::cout << n << (n < 0 ? " " + f.why() : "") << std::flush;
+            },
+            0, false);
+        ASSERT_EQ(r.status, 0) << "the user could not be taken on";
+        EXPECT_EQ(r.out, std::to_string(c.number) + (c.number < 0 ? " " + c.why : ""));
+        EXPECT_EQ(entries("sets"), c.number < 0 ? std::vector<std::string>({".lock"})
+                                                : std::vector<std::string>({".lock", "1"}));
     }
-    EXPECT_EQ(text_of("elsewhere"), "");
-    EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 // Once a file is in place, finishing or placing it again does nothing and
@@ -387,13 +460,6 @@ TEST_F(Output, PlacedFileIsLeftAsItIsByAnotherCall)
     }
 }
 
-// A child process that saves sets into sets/ as a file system without links
-// and without an exclusive rename makes it do; what it prints is collected.
-struct Saver {
-    pid_t pid = -1;
-    int out = -1;  // what it prints, one line for each set saved
-};
-
 // The text of the k-th set of a writer: large enough to be written in many
 // pieces, so that a reader would find a file that stood there while it was
 // written only in part.
@@ -411,47 +477,37 @@ std::string described(const std::string& text)
     return text.substr(0, text.find('\n')) + ", " + std::to_string(text.size()) + " bytes" + (whole ? "" : ", cut off");
 }
 
-// Starts a child that saves count sets as writer, once it has read a byte
-// from start (when not -1); hook, when given, is called while the
-// number is taken.
-Saver start_saver(int writer, int count, int start, void (*hook)(const char*) = nullptr)
+// What a run that waits for the lock of sets/ says.
+const std::string waits = "Another run working in sets/ holds its lock sets/.lock: waiting until it is released\n";
+
+// Starts a child that saves count sets into sets/ as writer, taking its
+// numbers by the calls given (by default as a file system without links and
+// without an exclusive rename makes it do), once it has read a byte from
+// start (when not -1). It prints a line "k n" for each set saved, besides
+// what the saving says.
+StartedChild start_saver(int writer, int count, int start,
+                         const PlacementCalls& calls = without_link_and_exclusive_rename())
 {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return {};
-    std::cout.flush();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipefd[0]);
-        alarm(600);  // only a hang gets there
-        placement_calls = without_link_and_exclusive_rename();
-        placement_calls.number_found = hook;
+    return start_child([=] {
+        placement_calls = calls;
         char b;
         if (start >= 0) (void)read(start, &b, 1);
         for (int k = 0; k < count; k++) {
             OutputFile f(OutputFile::NewIn{"sets/"});
             f.out() << set_text(writer, k);
-            const std::string line = std::to_string(k) + " " + std::to_string(f.place_numbered()) + "\n";
-            if (write(pipefd[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
+            const int n = f.place_numbered();
+            std::cout << k << " " << n << std::endl;
         }
-        _exit(0);
-    }
-    close(pipefd[1]);
-    return {pid, pipefd[0]};
+    });
 }
 
-// Everything the saver printed, once it has ended; its status goes to status.
-std::string outcome(const Saver& s, int& status)
+// The calls of start_saver with the hook and patience given.
+PlacementCalls plain_rename(void (*hook)(const char*), double patience)
 {
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = read(s.out, buf, sizeof buf)) != 0;) {
-        if (n > 0) text.append(buf, static_cast<std::size_t>(n));
-        else if (errno != EINTR) break;
-    }
-    close(s.out);
-    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return text;
+    PlacementCalls calls = without_link_and_exclusive_rename();
+    calls.number_found = hook;
+    calls.patience = patience;
+    return calls;
 }
 
 bool numbered(const std::string& name)
@@ -468,7 +524,7 @@ TEST_F(Output, RunsSavingAtOnceUnderTheLockTakeNumbersOfTheirOwnAndNoSetIsSeenUn
     const int count = 40;
     int start[2];
     ASSERT_EQ(pipe(start), 0);
-    const Saver savers[2] = {start_saver(0, count, start[0]), start_saver(1, count, start[0])};
+    const StartedChild savers[2] = {start_saver(0, count, start[0]), start_saver(1, count, start[0])};
     close(start[0]);
     ASSERT_GT(savers[0].pid, 0);
     ASSERT_GT(savers[1].pid, 0);
@@ -480,7 +536,7 @@ TEST_F(Output, RunsSavingAtOnceUnderTheLockTakeNumbersOfTheirOwnAndNoSetIsSeenUn
     std::vector<std::string> unwritten;
     for (int look = 0; look < 200000 && unwritten.empty(); look++) {
         int alive = 0;
-        for (const Saver& s : savers) {
+        for (const StartedChild& s : savers) {
             siginfo_t info{};
             alive += waitid(P_PID, s.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
         }
@@ -497,11 +553,16 @@ TEST_F(Output, RunsSavingAtOnceUnderTheLockTakeNumbersOfTheirOwnAndNoSetIsSeenUn
 
     std::vector<int> taken;
     for (int writer = 0; writer < 2; writer++) {
-        int status = -1;
-        std::istringstream said(outcome(savers[writer], status));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        int k = 0, n = 0, sets = 0;
-        while (said >> k >> n) {
+        const ChildOutcome r = finish_child(savers[writer]);
+        EXPECT_TRUE(r.exited && r.status == 0) << r.status;
+        std::istringstream said(r.out);
+        int sets = 0;
+        for (std::string line; std::getline(said, line);) {
+            // A run kept waiting for a while by the other says so.
+            if (line + "\n" == waits) continue;
+            std::istringstream kn(line);
+            int k = 0, n = 0;
+            ASSERT_TRUE(kn >> k >> n) << line;
             sets++;
             taken.push_back(n);
             EXPECT_EQ(described(text_of("sets/" + std::to_string(n))), described(set_text(writer, k))) << "sets/" << n;
@@ -514,55 +575,178 @@ TEST_F(Output, RunsSavingAtOnceUnderTheLockTakeNumbersOfTheirOwnAndNoSetIsSeenUn
     EXPECT_EQ(taken, expected);
 }
 
-// The write end of the pipe on which a run stopped in the number-taking says
-// the number it found.
-int stopped_at = -1;
+// The pipes by which a run held while it takes its number says the number it
+// found (stopped_at), and by which it is let go on (go_on).
+int stopped_at = -1, go_on = -1;
 
-void stop_while_taking(const char* name)
+// Holds the run at the first number it finds, until it is let go on.
+void hold_at_first_number(const char* name)
 {
+    static bool held = false;
+    if (held) return;
+    held = true;
     const std::string line = std::string(name) + "\n";
     (void)write(stopped_at, line.data(), line.size());
-    for (;;) pause();
+    char b;
+    (void)read(go_on, &b, 1);
 }
 
-// A run killed while it holds the lock and has found its number leaves
-// nothing at that number, and the lock is free again: the next run, waiting
-// for it, takes that number.
-TEST_F(Output, RunKilledWhileTakingItsNumberLeavesItFreeForTheNext)
+// A run held while it takes its number: started, and found holding the lock
+// at its number. A run still held when the test ends is killed.
+struct Holder {
+    StartedChild run;
+    int stopped = -1, go = -1;  // the test's ends of the two pipes
+    bool ended = false;
+
+    Holder(int writer, const PlacementCalls& calls)
+    {
+        int stop[2], let_go[2];
+        if (pipe(stop) != 0 || pipe(let_go) != 0) return;
+        stopped_at = stop[1];
+        go_on = let_go[0];
+        run = start_saver(writer, 1, -1, calls);
+        close(stop[1]);
+        close(let_go[0]);
+        stopped = stop[0];
+        go = let_go[1];
+    }
+    // The number at which it is held.
+    std::string found()
+    {
+        std::string name;
+        char c;
+        while (read(stopped, &c, 1) == 1 && c != '\n') name += c;
+        return name;
+    }
+    void let_go() { (void)write(go, "g", 1); }
+    ChildOutcome finish()
+    {
+        ended = true;
+        return finish_child(run);
+    }
+    ~Holder()
+    {
+        if (!ended && run.pid > 0) {
+            kill(run.pid, SIGKILL);
+            finish();
+        }
+        close(stopped);
+        close(go);
+    }
+};
+
+// A run that comes to take its number while another holds the lock of the
+// directory, whatever its own way of taking numbers: it waits for the lock
+// and says so, and is let in when the holder is done or is killed. A holder
+// killed while it holds the lock and has found its number leaves nothing at
+// that number, which the waiting run then takes. A lock file removed while a
+// run holds it lets the next run take a new lock at once; the holder, let go
+// on, finds the lock file replaced, takes the lock again and its number anew.
+TEST_F(Output, RunThatComesWhileAnotherHoldsTheLockWaitsForItAndNoNumberIsTakenTwice)
+{
+    PlacementCalls links = system_placement_calls(), exclusive = system_placement_calls();
+    exclusive.link = link_not_permitted;
+    links.patience = exclusive.patience = 0;
+    struct Case {
+        const char* what;
+        PlacementCalls second;  // how the second run takes its number
+        bool lock_removed;      // sets/.lock is removed while the holder holds it
+        bool holder_killed;     // else let go on once the second waits or has ended
+        std::string says;       // what the second says
+        int holder_took, second_took;
+    };
+    const Case cases[] = {
+        {"a run that links", links, false, false, waits + "0 4\n", 3, 4},
+        {"a run that renames exclusively", exclusive, false, false, waits + "0 4\n", 3, 4},
+        {"a run that renames, the holder killed", plain_rename(nullptr, 0), false, true, waits + "0 3\n", -1, 3},
+        {"the lock file removed while it is held", plain_rename(nullptr, 0), true, false, "0 3\n", 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_sets();
+        Holder holder(0, plain_rename(hold_at_first_number, 1));
+        ASSERT_GT(holder.run.pid, 0);
+        ASSERT_EQ(holder.found(), "sets/3") << "the run did not stop while taking its number";
+        // While it is held there, nothing stands at its number.
+        struct stat st;
+        EXPECT_NE(lstat("sets/3", &st), 0) << "sets/3 stands before its set is there";
+        if (c.lock_removed) {
+            ASSERT_EQ(unlink("sets/.lock"), 0);
+        }
+
+        const StartedChild second = start_saver(1, 1, -1, c.second);
+        ASSERT_GT(second.pid, 0);
+        // The second run has said that it waits, or has ended.
+        std::string said = read_until(second, waits);
+        if (c.holder_killed) {
+            ASSERT_EQ(kill(holder.run.pid, SIGKILL), 0);
+        } else {
+            holder.let_go();
+        }
+        const ChildOutcome held = holder.finish(), r = finish_child(second);
+        said += r.out;
+        EXPECT_EQ(said, c.says);
+        EXPECT_TRUE(r.exited && r.status == 0) << r.status;
+        if (c.holder_killed) {
+            EXPECT_EQ(held.signal, SIGKILL);
+        } else {
+            EXPECT_EQ(held.out, "0 " + std::to_string(c.holder_took) + "\n");
+            EXPECT_EQ(described(text_of("sets/" + std::to_string(c.holder_took))), described(set_text(0, 0)));
+        }
+        EXPECT_EQ(described(text_of("sets/" + std::to_string(c.second_took))), described(set_text(1, 0)));
+        EXPECT_EQ(text_of("sets/1"), "one\n");
+        // A killed run's temporary may stay; it never looks like a set.
+        std::vector<std::string> sets;
+        for (const std::string& name : entries("sets"))
+            if (numbered(name)) sets.push_back(name);
+        EXPECT_EQ(sets, c.holder_killed ? std::vector<std::string>({"1", "2", "3"})
+                                        : std::vector<std::string>({"1", "2", "3", "4"}));
+    }
+}
+
+// A run that says on its standard output each time it waits for a lock, and
+// each number it finds under the lock.
+int flock_saying_when_it_waits(int fd, int operation)
+{
+    if ((operation & LOCK_NB) == 0) (void)write(STDOUT_FILENO, "blocks\n", 7);
+    return ::flock(fd, operation);
+}
+void say_found(const char* name)
+{
+    const std::string line = "found " + std::string(name) + "\n";
+    (void)write(STDOUT_FILENO, line.data(), line.size());
+}
+
+// A lock file replaced while a run waits on it: the run, let in when the
+// holder of the old file dies, finds that the name names another file, whose
+// lock a third run holds, and waits for that lock before it looks for a
+// number.
+TEST_F(Output, RunLetInOnALockFileThatWasReplacedWaitsForTheLockOfTheNewOne)
 {
     fs::create_directory("sets");
-    put("sets/1", "one\n");
-    fs::create_symlink("nowhere", "sets/2");
-    int stop[2];
-    ASSERT_EQ(pipe(stop), 0);
-    stopped_at = stop[1];
-    const Saver killed = start_saver(0, 1, -1, stop_while_taking);
-    close(stop[1]);
-    ASSERT_GT(killed.pid, 0);
-    std::string found;
-    char c;
-    while (read(stop[0], &c, 1) == 1 && c != '\n') found += c;
-    close(stop[0]);
-    ASSERT_EQ(found, "sets/3") << "the run did not stop while taking its number";
+    Holder first(0, plain_rename(hold_at_first_number, 1));
+    ASSERT_GT(first.run.pid, 0);
+    ASSERT_EQ(first.found(), "sets/1");
+    PlacementCalls calls = plain_rename(say_found, 0);
+    calls.flock = flock_saying_when_it_waits;
+    const StartedChild waiting = start_saver(1, 1, -1, calls);
+    ASSERT_GT(waiting.pid, 0);
+    EXPECT_EQ(read_until(waiting, waits + "blocks\n"), waits + "blocks\n");
 
-    // While it stops there, nothing stands at its number.
-    struct stat st;
-    EXPECT_NE(lstat("sets/3", &st), 0) << "sets/3 stands before its set is there";
-    const Saver next = start_saver(1, 1, -1);
-    ASSERT_GT(next.pid, 0);
-    ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
-    int status = -1;
-    EXPECT_EQ(outcome(killed, status), "");
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(outcome(next, status), "0 3\n");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(described(text_of("sets/3")), described(set_text(1, 0)));
-    EXPECT_EQ(text_of("sets/1"), "one\n");
-    // The killed run's temporary may stay; it never looks like a set.
-    std::vector<std::string> sets;
-    for (const std::string& name : entries("sets"))
-        if (!temporary(name)) sets.push_back(name);
-    EXPECT_EQ(sets, std::vector<std::string>({"1", "2", "3"}));
+    ASSERT_EQ(unlink("sets/.lock"), 0);
+    Holder third(2, plain_rename(hold_at_first_number, 1));
+    ASSERT_GT(third.run.pid, 0);
+    ASSERT_EQ(third.found(), "sets/1");
+    ASSERT_EQ(kill(first.run.pid, SIGKILL), 0);
+    // Let in on the old file, the run waits again, now for the new one; it
+    // has said that it waits and does not say it again.
+    EXPECT_EQ(read_until(waiting, "\n"), "blocks\n");
+    third.let_go();
+    EXPECT_EQ(third.finish().out, "0 1\n");
+    EXPECT_EQ(finish_child(waiting).out, "found sets/2\n0 2\n");
+    EXPECT_EQ(first.finish().signal, SIGKILL);
+    EXPECT_EQ(described(text_of("sets/1")), described(set_text(2, 0)));
+    EXPECT_EQ(described(text_of("sets/2")), described(set_text(1, 0)));
 }
 
 TEST_F(Output, LineIsAppendedWholeOrNotAtAll)

@@ -398,15 +398,16 @@ TEST_F(ParameterSetFile, NewFileFillsTheFirstGap)
 
 // On a file system without hard links, and on one without an exclusive
 // rename as well, a new set takes the first free number all the same; the
-// lock file of the latter is no set, and where no lock can be had the set is
-// not saved rather than risk a number that another run takes too.
+// lock file under which it is taken is no set, and where neither works and no
+// lock can be had the set is not saved rather than risk a number that another
+// run takes too.
 TEST_F(ParameterSetFile, NewFileIsSavedOnAFileSystemWithoutHardLinks)
 {
     struct Case {
         const char* what;
         PlacementCalls calls;
         const char* says;
-        int entries;  // in sdata0/ afterwards
+        int entries;  // in sdata0/ afterwards, the lock file among them
     };
     PlacementCalls nolock = without_link_and_exclusive_rename();
     nolock.flock = flock_invalid;
@@ -414,12 +415,13 @@ TEST_F(ParameterSetFile, NewFileIsSavedOnAFileSystemWithoutHardLinks)
     PlacementCalls nolink = system_placement_calls();
     nolink.link = link_not_permitted;
     const Case cases[] = {
-        {"no hard links", nolink, "File saved: 3: xi=2; time=5\n", 4},
+        {"no hard links", nolink, "File saved: 3: xi=2; time=5\n", 5},
         {"neither hard links nor an exclusive rename", without_link_and_exclusive_rename(),
          "File saved: 3: xi=2; time=5\n", 5},
         {"nor locks", nolock,
-         "A new parameter-set file in sdata0/ could not be written (sdata0/.nerivo-lock, which guards the numbers of "
-         "the files, cannot be locked: No locks available); the set is not saved\n",
+         "A new parameter-set file in sdata0/ could not be written (numbers are taken under a lock on this file "
+         "system, which makes neither hard links nor renames that never replace, and sdata0/.lock cannot be locked: "
+         "this file system has no flock, and its record locks fail (No locks available)); the set is not saved\n",
          4},
     };
     fill_memory();

@@ -2,6 +2,7 @@
 // an experiment, line by line and field by field, and how the intervals are
 // stepped.
 #include "concentrations.h"
+#include "directory_lock.h"
 #include "driver.h"
 #include "objective.h"
 #include "fluxes.h"
@@ -19,6 +20,7 @@
 
 #include "child_run.h"
 #include "measured_data.h"
+#include "placement_calls.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -470,7 +472,7 @@ TEST_F(TimeCourse, ExperimentNotWrittenInFullLeavesTheFilesOfTheRunBefore)
             if (!(killed && name.rfind(".nerivo-", 0) == 0)) names.push_back(name);
         }
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, std::vector<std::string>({"kinA1_0.csv", "kinfA1_0.csv", "labelA1_0.csv"}));
+        EXPECT_EQ(names, std::vector<std::string>({".lock", "kinA1_0.csv", "kinfA1_0.csv", "labelA1_0.csv"}));
         for (int k = 0; k < 3; k++) {
             std::ifstream in(file(kinds[k], "A1"));
             EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == before[k])
@@ -612,23 +614,24 @@ TEST_F(TimeCourse, FluxLinesAreTheRatesOfTheStateOfTheirLine)
 
 // One of the three files cannot be renamed into place after the others were
 // found replaceable: its temporary is gone (removed by someone else while
-// the run went on). The files placed before it are of this run and said so;
-// it and those after it keep what the run before left. The file is reached
-// through a symbolic link from a directory of its own, so that its temporary,
-// which lies beside the file the link points at, is the only one there.
+// the run went on). One line says so: the files placed before it are of this
+// run, it and those after it keep what the run before left. The file is
+// reached through a symbolic link from a directory of its own, so that its
+// temporary, which lies beside the file the link points at, is the only one
+// there.
 TEST_F(TimeCourse, FileThatCannotBePutInPlaceLeavesThoseBeforeItOfThisRun)
 {
     struct Case {
         int kind;          // 0, 1, 2: kin, kinf, label
-        const char* says;  // what is said of the experiment
+        const char* says;  // what is said of the experiment, after the file and the reason
     };
     const char* const kinds[] = {"kin", "kinf", "label"};
     const Case cases[] = {
-        {0, nullptr},
-        {1, "The time course of experiment A1 is saved only in part: of its three files only "
-            "output/kin/kinA1_0.csv is of this run\n"},
-        {2, "The time course of experiment A1 is saved only in part: of its three files only "
-            "output/kin/kinA1_0.csv and output/kin/kinfA1_0.csv are of this run\n"},
+        {0, "the time course of experiment A1 is not saved: its three files stay as they were\n"},
+        {1, "the time course of experiment A1 is saved only in part: output/kin/kinA1_0.csv is of this run, "
+            "output/kin/kinfA1_0.csv and output/kin/labelA1_0.csv stay as they were\n"},
+        {2, "the time course of experiment A1 is saved only in part: output/kin/kinA1_0.csv and "
+            "output/kin/kinfA1_0.csv are of this run, output/kin/labelA1_0.csv stays as it was\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(kinds[c.kind]);
@@ -655,10 +658,8 @@ TEST_F(TimeCourse, FileThatCannotBePutInPlaceLeavesThoseBeforeItOfThisRun)
         run(1, &console);
         EXPECT_EQ(timecourses_saved, 0);
         EXPECT_EQ(timecourses_lost, 1);
-        const std::string failed = "Time-course file " + target.string() +
-                                   " could not be put in place (No such file or directory): its time course is "
-                                   "not saved\n";
-        EXPECT_EQ(console, "1\n2\n" + failed + (c.says ? c.says : not_saved("A1")));
+        EXPECT_EQ(console, "1\n2\nTime-course file " + target.string() +
+                               " could not be put in place (No such file or directory), so " + c.says);
 
         for (int k = 0; k < 3; k++) {
             SCOPED_TRACE(kinds[k]);
@@ -674,6 +675,57 @@ TEST_F(TimeCourse, FileThatCannotBePutInPlaceLeavesThoseBeforeItOfThisRun)
             for (const auto& e : fs::directory_iterator(dir))
                 EXPECT_NE(e.path().filename().string().rfind(".nerivo-", 0), 0u) << "a temporary is left: " << e.path();
     }
+}
+
+// The pipes by which a run held after the rename of its first time-course
+// file says so (renamed_at), and by which it is let go on (renames_go_on).
+int renamed_at = -1, renames_go_on = -1;
+
+// Renames as the system does; after the concentration file of A1 it says so
+// and waits until it is let go on.
+int rename_then_hold(const char* from, const char* to)
+{
+    const int r = ::rename(from, to);
+    if (r == 0 && std::string(to) == "output/kin/kinA1_0.csv") {
+        (void)write(renamed_at, "r", 1);
+        char b;
+        (void)read(renames_go_on, &b, 1);
+    }
+    return r;
+}
+
+// Two runs that put the files of one experiment in place at once: the second
+// waits for the lock of output/kin, which the first holds while it renames its
+// three, and says so; afterwards all three files are of the second run, none
+// of the first.
+TEST_F(TimeCourse, RunPuttingItsFilesInPlaceWhileAnotherDoesWaitsUntilTheOtherHasPlacedAllThree)
+{
+    int renamed[2], let_go[2];
+    ASSERT_EQ(pipe(renamed), 0);
+    ASSERT_EQ(pipe(let_go), 0);
+    renamed_at = renamed[1];
+    renames_go_on = let_go[0];
+    const StartedChild first = start_child([this] {
+        placement_calls.rename = rename_then_hold;
+        times({0, 2});
+        horse.integrbs(1);
+    });
+    char b;
+    EXPECT_EQ(read(renamed[0], &b, 1), 1) << "the first run did not rename its first file";
+    const StartedChild second = start_child([this] {
+        placement_calls.patience = 0;
+        times({0, 3});
+        horse.integrbs(1);
+    });
+    const std::string waits =
+        "Another run working in output/kin/ holds its lock output/kin/.lock: waiting until it is released\n";
+    EXPECT_EQ(read_until(second, waits), "1\n2\n3\n" + waits);
+    EXPECT_EQ(write(let_go[1], "g", 1), 1);
+    EXPECT_EQ(finish_child(first).out, "1\n2\n");
+    EXPECT_EQ(finish_child(second).out, "");
+    for (const int fd : {renamed[0], renamed[1], let_go[0], let_go[1]}) close(fd);
+    for (const char* kind : {"kin", "kinf", "label"})
+        EXPECT_EQ(lines(file(kind, "A1")).size(), 1u + 1 + 3) << kind << ": not the file of the second run";
 }
 
 // Tasks 1 and 5 in process, on data files of one sampling time of 3 s and the
@@ -893,12 +945,17 @@ TEST_F(TaskDir, TaskOneNumbersItsFilesZeroAfterTaskFive)
                 EXPECT_TRUE(fs::is_regular_file(file(kind, label, n))) << file(kind, label, n) << "\n" << said;
 }
 
-// The regular files in output/kin by name, with their contents.
+// Whether a file in output/kin is the lock of the directory, not a time
+// course.
+bool lock_file(const fs::path& p) { return p.filename() == DirectoryLock::file_name; }
+
+// The regular files in output/kin by name, with their contents, the lock
+// aside.
 std::map<std::string, std::string> kin_files()
 {
     std::map<std::string, std::string> all;
     for (const auto& e : fs::directory_iterator("output/kin"))
-        if (e.is_regular_file()) all[e.path().filename().string()] = content(e.path());
+        if (e.is_regular_file() && !lock_file(e.path())) all[e.path().filename().string()] = content(e.path());
     return all;
 }
 
@@ -916,7 +973,8 @@ void longer_experiment(const char* label, rlim_t& limit)
     testing::internal::GetCapturedStdout();
     std::uintmax_t flux = 0, others = 0;
     std::vector<fs::path> written;
-    for (const auto& e : fs::directory_iterator("output/kin")) written.push_back(e.path());
+    for (const auto& e : fs::directory_iterator("output/kin"))
+        if (!lock_file(e.path())) written.push_back(e.path());
     for (const fs::path& p : written) {
         const std::uintmax_t size = fs::file_size(p);
         if (p.filename() == "kinf" + std::string(label) + "_0.csv")
