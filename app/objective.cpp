@@ -68,7 +68,7 @@ double experiment(int number)
         outcome.sampled = horse.ntime > 1;
         for (int i = 0; i < numx; i++) xx[i] = xinit1[i];
         criterion = horse.integrbs(number);
-        outcome.solver = run_failure;
+        outcome.solver = horse.failure;
     }
     largest_final_concentration[number - 1] =
         outcome.read ? largest_concentration() : -std::numeric_limits<double>::infinity();

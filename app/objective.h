@@ -2,7 +2,7 @@
 // and the front end's evaluation actions built on it.
 #pragma once
 
-#include "driver.h"
+#include "ldistr.h"
 
 #include <cstddef>
 

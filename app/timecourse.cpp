@@ -238,7 +238,7 @@ std::string concentration_row(Ldistr& h, int it)
 
 }  // namespace
 
-void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
+void Ldistr::timecourseinterval(int exper, int it, double length)
 {
     if (it == 1) {
         // The experiment begins: its files, and the report row of the initial
@@ -278,7 +278,7 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
     const int steps = static_cast<int>(whole) + (rest >= shortest_step ? 1 : 0);
     for (int j = 1; j <= steps; j++) {
         const bool last = j > whole;
-        solver_call_ended(intervalsolver(last ? rest : 1.0), start + (j - 1), failed);
+        callended(intervalsolver(last ? rest : 1.0), start + (j - 1));
         // The solver's right-hand side left the views on its scratch copy.
         setiso(yy);
 

@@ -26,7 +26,6 @@ const double smallest_step = 1e-16;
 }  // namespace
 
 long model_evaluations = 0;
-double solver_stopped_at = 0;
 
 void model$(int const&, double const&, double const* y, double* ydot)
 {
@@ -52,7 +51,7 @@ int step_limit(double seconds)
     return spare_steps + static_cast<int>(needed);
 }
 
-int Ldistr::solverdlsodes(double tout)
+SolverEnd Ldistr::solverdlsodes(double tout)
 {
     for (int i = 0; i < 10; i++) {
         rwork[i] = 0;
@@ -70,8 +69,7 @@ int Ldistr::solverdlsodes(double tout)
     int ipar = 0;
     dlsodes_(model$, &neq, yy, &t, &tout, &itol, &rtol, &atol, &itask, &istate, &iopt, rwork, &lrw, iwork, &liw,
              reinterpret_cast<int*>(rwork), jaco, &mf, &rpar, &ipar);
-    solver_stopped_at = t;
-    return istate < 0 ? 1 : 0;
+    return {istate < 0 ? 1 : 0, t};
 }
 
 // deSolve prints its own messages through R's Rprintf; here they go to standard output.

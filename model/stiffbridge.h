@@ -22,10 +22,6 @@ void odrv_(int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* 
 // the benchmarks; nothing in the model reads it).
 extern long model_evaluations;
 
-// Where the latest solver call stopped, in seconds from its start: the time it
-// was asked to reach, or, when it failed, the last time DLSODES reached.
-extern double solver_stopped_at;
-
 // The steps a solver call may take beyond those that its length needs at the
 // largest step size.
 const int spare_steps = 50000;

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 const double G = 10.0;  // outside glucose at time 0
 const double failed = 9999999.0;
-int (*const realsolver)(double) = intervalsolver;
+SolverEnd (*const realsolver)(double) = intervalsolver;
 
 // Stand-in for the solver: a linear model in which outside glucose grows by one
 // per second, so the glucose scored at a sampling time tells how long the state
@@ -49,7 +49,7 @@ struct Recorder {
     static double burn;              // processor seconds to spend in the first call
     static double scratch[N$];
 
-    static int advance(double seconds)
+    static SolverEnd advance(double seconds)
     {
         const std::size_t n = lengths.size();
         lengths.push_back(seconds);
@@ -65,8 +65,7 @@ struct Recorder {
             while (static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC < burn) x = x + 1;
         }
         const int result = n < script.size() ? script[n] : 0;
-        solver_stopped_at = result == 1 ? seconds / 4 : seconds;
-        return result;
+        return {result, result == 1 ? seconds / 4 : seconds};
     }
     static void reset()
     {
@@ -203,9 +202,9 @@ TEST_F(Driver, AnyFailedCallFailsTheRunAndTheFirstTellsWhereItStopped)
         // The loop goes on after a failure, and scores every interval.
         EXPECT_EQ(Recorder::lengths, std::vector<double>({60, 60, 60}));
         EXPECT_EQ(horse.xigl[2], 4.0);
-        EXPECT_EQ(run_failure.failed, c.result == failed);
+        EXPECT_EQ(horse.failure.failed, c.result == failed);
         if (c.result == failed) {
-            EXPECT_EQ(run_failure.stopped_at, c.stopped_at);
+            EXPECT_EQ(horse.failure.stopped_at, c.stopped_at);
         }
     }
     // A run without sampling interval has no failure either.
@@ -213,10 +212,10 @@ TEST_F(Driver, AnyFailedCallFailsTheRunAndTheFirstTellsWhereItStopped)
     Recorder::script = {1};
     times({0, 60});
     horse.integrbs(1);
-    ASSERT_TRUE(run_failure.failed);
+    ASSERT_TRUE(horse.failure.failed);
     times({0});
     horse.integrbs(1);
-    EXPECT_FALSE(run_failure.failed);
+    EXPECT_FALSE(horse.failure.failed);
 }
 
 TEST_F(Driver, ZeroLengthIntervalMakesNoSolverCall)

@@ -74,7 +74,6 @@ std::string content(const fs::path& p)
 struct Left {
     std::string result, out, state, concentrations, rates, scaledrates, initialderivatives, lastevaluated;
     std::string model, mechanisms, scales, flag, texts;
-    std::string stopped;   // where the latest solver call stopped
     std::string outcomes;  // of the experiments, as said after an evaluation
     long evaluations = 0;  // right-hand-side evaluations counted
     std::map<std::string, std::string> files;
@@ -95,7 +94,6 @@ void compare(const Left& a, const Left& b)
     EXPECT_TRUE(a.scales == b.scales) << "dt, Vi, Vm, cellmil";
     EXPECT_EQ(a.flag, b.flag);
     EXPECT_EQ(a.texts, b.texts);
-    EXPECT_TRUE(a.stopped == b.stopped) << "where the latest solver call stopped";
     EXPECT_EQ(a.outcomes, b.outcomes);
     EXPECT_EQ(a.evaluations, b.evaluations) << "right-hand-side evaluations";
     ASSERT_EQ(a.files.size(), b.files.size());
@@ -181,7 +179,6 @@ public:
         l.scales = bytes(dt) + bytes(Vi) + bytes(Vm) + bytes(cellmil);
         l.flag = std::to_string(conditionflag);
         l.texts = foc + "|" + fol;
-        l.stopped = bytes(solver_stopped_at);
         for (const ExperimentOutcome& o : experiment_outcomes) {
             char text[80];
             std::snprintf(text, sizeof text, "%d %d %d %a; ", o.read, o.sampled, o.solver.failed, o.solver.stopped_at);
