@@ -45,7 +45,6 @@ void say_not_sampled(const Experiment& e)
 
 }  // namespace
 
-double largest_final_concentration[3] = {};
 long experiments_run_here = 0;
 std::size_t peak_record_bytes = 0;
 ExperimentOutcome experiment_outcomes[3];
@@ -69,9 +68,8 @@ double experiment(int number)
         for (int i = 0; i < numx; i++) xx[i] = xinit1[i];
         criterion = horse.integrbs(number);
         outcome.solver = horse.failure;
+        outcome.largest_final_concentration = largest_concentration();
     }
-    largest_final_concentration[number - 1] =
-        outcome.read ? largest_concentration() : -std::numeric_limits<double>::infinity();
     if (fulloutput == 1) {
         std::cout << e.label << std::endl;
         if (outcome.read && !outcome.sampled) {

@@ -5,17 +5,13 @@
 #include "ldistr.h"
 
 #include <cstddef>
+#include <limits>
 
 // Experiments of solve run here because their process could not be started
 // or gave no whole record, and the most bytes that the records of one
 // evaluation took, since the start (counts for the tests and the benchmark).
 extern long experiments_run_here;
 extern std::size_t peak_record_bytes;
-
-// The largest final concentration of each experiment A1, A2 and B of the
-// latest evaluation (minus infinity for one that did not run; a NaN never
-// counts): xx keeps only the last experiment's final state.
-extern double largest_final_concentration[3];
 
 // Sum of the fit criteria of experiments A1, A2 and B for Problem; sets tf.
 double solve();
@@ -31,6 +27,9 @@ struct ExperimentOutcome {
     bool read = false;     // its data file was read
     bool sampled = false;  // it has a sampling time after time 0; otherwise it is not scored
     SolverFailure solver;  // a failed solver call makes its criterion the penalty
+    // The largest of its final concentrations, minus infinity when it did
+    // not run (a NaN never counts): xx keeps only the last experiment's.
+    double largest_final_concentration = -std::numeric_limits<double>::infinity();
 };
 extern ExperimentOutcome experiment_outcomes[3];
 

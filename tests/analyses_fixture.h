@@ -107,8 +107,9 @@ protected:
             Parray::namex[j] = "x" + std::to_string(j);
             xx[j] = xinit1[j] = 0;
         }
-        // No experiment has run: the synthetic objective leaves only xx.
-        for (double& m : largest_final_concentration) m = -std::numeric_limits<double>::infinity();
+        // No experiment has run: the synthetic objective leaves no final concentration.
+        for (ExperimentOutcome& o : experiment_outcomes)
+            o.largest_final_concentration = -std::numeric_limits<double>::infinity();
         for (int j = 0; j < nflx; j++) {
             Parray::namef[j] = "f" + std::to_string(j);
             flx[j] = 0;
