@@ -150,6 +150,11 @@ public:
 
     // Right-hand side of the labelled kinetic model.
     void distrkinetic(double* y, double* dydt);
+    // The 138 rates of the state y into rates (what flx holds after
+    // distrkinetic at y), with everything else as it was: the right-hand side
+    // is evaluated once on a copy of y, and all else that it writes is given
+    // back. Not counted among the solver's evaluations.
+    void ratesat(const double* y, double* rates);
 
     // Solver bridge: advances yy by tout; how the call ended.
     SolverEnd solverdlsodes(double tout);

@@ -2,6 +2,7 @@
 // exactly what running everything here, one experiment after the other and
 // with every ordering computed anew, leaves: every bit of the state, rates,
 // model object, report texts, time-course files and standard output.
+#include "object_bytes.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -52,17 +53,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <class T>
-std::string bytes(const T* p, std::size_t n)
-{
-    return std::string(reinterpret_cast<const char*>(p), sizeof(T) * n);
-}
-template <class T>
-std::string bytes(const T& v)
-{
-    return bytes(&v, 1);
-}
 
 std::string content(const fs::path& p)
 {
