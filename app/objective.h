@@ -30,17 +30,19 @@ struct ExperimentOutcome {
     // The largest of its final concentrations, minus infinity when it did
     // not run (a NaN never counts): xx keeps only the last experiment's.
     double largest_final_concentration = -std::numeric_limits<double>::infinity();
+    bool timecourse_written = false;  // with full output: its time-course files were put in place
 };
 extern ExperimentOutcome experiment_outcomes[3];
 
 // After an evaluation the user asked for: a line for each experiment whose
-// solver failed, with the model time at which it stopped and that its
-// criterion is the penalty. After an evaluation with full output (timecourses)
-// the line also says that its time course holds values past the failure;
-// after one without, which printed no reports, a line follows for each
-// experiment that has no sampling time after 0 (full output says it under
-// the experiment's label).
-void say_unscored_experiments(bool timecourses);
+// data file could not be read, and for each whose solver failed, with the
+// model time at which it stopped, saying that its criterion is the penalty;
+// when the time course of a failed experiment was written, the line also
+// says that it holds values past the failure. After an evaluation without
+// full output, which printed no reports, a line follows for each experiment
+// that has no sampling time after 0 (full output says it under the
+// experiment's label).
+void say_unscored_experiments(bool full_output);
 
 // Start-up evaluation: "Running simulation...", load sdata0/<file0>, take its
 // concentrations as the initial ones, apply the ties, evaluate, save sdata0/0.

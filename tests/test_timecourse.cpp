@@ -816,7 +816,7 @@ std::vector<TaskCase> task_cases()
         {"a named pipe in place of a file", pipe_for_concentration_file, 2, 1,
          ".csv cannot be created (it is a named pipe, not a regular file): its time course is not saved\n"},
         {"no data file for B", no_data_for_b, 2, 0,
-         "Experimental data file edata/eb cannot be opened (No such file or directory)\n"},
+         "The data file edata/eb of experiment B could not be read: its criterion is the penalty 9999999\n"},
     };
     std::vector<TaskCase> all;
     for (const TaskRun& t : tasks)
