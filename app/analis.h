@@ -44,8 +44,8 @@ public:
 // second (several fits in one directory) draw different trials.
 unsigned random_seed(long long calendar_seconds, long long process_id);
 
-// 1 when any of the concentrations xx is greater than limit (a NaN never
-// counts), otherwise 0.
+// 1 when any final concentration of an experiment of the latest evaluation
+// is greater than limit (a NaN never counts), otherwise 0.
 int checkcon(double limit);
 
 // The confidence-level prompt: 68, 95 and 99 % give the chi-square

@@ -293,10 +293,8 @@ unsigned random_seed(long long calendar_seconds, long long process_id)
 
 int checkcon(double limit)
 {
-    for (int i = 0; i < numx; i++)
-        if (xx[i] > limit) return 1;
-    for (const double largest : largest_final_concentration)
-        if (largest > limit) return 1;
+    for (const ExperimentOutcome& o : experiment_outcomes)
+        if (o.largest_final_concentration > limit) return 1;
     return 0;
 }
 

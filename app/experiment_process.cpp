@@ -52,7 +52,7 @@ long output_position()
     return static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR));
 }
 
-int recorded_interval(double seconds)
+SolverEnd recorded_interval(double seconds)
 {
     static double before[N$];
     static SolverInputs inputs;
@@ -62,15 +62,16 @@ int recorded_interval(double seconds)
     c.seconds = seconds;
     c.output_begin = output_position();
     const long evaluations = model_evaluations;
-    c.result = solver_interval(seconds);
-    c.stopped = solver_stopped_at;
+    const SolverEnd end = solver_interval(seconds);
+    c.result = end.result;
+    c.stopped = end.stopped;
     c.evaluations = model_evaluations - evaluations;
     c.output_end = output_position();
     // A record that cannot hold every call, or what each printed, serves
     // nobody: the experiment is left to the process that started this one.
     if (c.output_begin < 0 || c.output_end < 0 || !recording->add(c, before, inputs, yy, model_state()))
         _exit(status_not_recorded);
-    return c.result;
+    return end;
 }
 
 // Whether the run keeps its room: descriptors_left_to_the_run more can be
@@ -242,7 +243,7 @@ bool ExperimentProcess::print_output(long begin, long end) const
     return true;
 }
 
-int ExperimentProcess::replayed_interval(double seconds)
+SolverEnd ExperimentProcess::replayed_interval(double seconds)
 {
     const ExperimentProcess& p = *replaying;
     RecordReader& r = *p.record;
@@ -256,8 +257,8 @@ int ExperimentProcess::replayed_interval(double seconds)
             static_cast<std::size_t>(printed_end) <= p.output_bytes) {
             replayed_calls++;
             p.print_output(c.output_begin, printed_end);
-            leave_as_solver_call(r.after(), c.stopped, r.evaluated(), c.evaluations);
-            return c.result;
+            leave_as_solver_call(r.after(), r.evaluated(), c.evaluations);
+            return {c.result, c.stopped};
         }
     }
     departed = true;
@@ -267,12 +268,12 @@ int ExperimentProcess::replayed_interval(double seconds)
 
 double ExperimentProcess::replay(double (*run)(int))
 {
-    int (*const solver)(double) = intervalsolver;
+    SolverEnd (*const solver)(double) = intervalsolver;
     replaying = this;
     departed = record == nullptr;
     intervalsolver = replayed_interval;
     struct Restore {
-        int (*solver)(double);
+        SolverEnd (*solver)(double);
         ~Restore()
         {
             intervalsolver = solver;

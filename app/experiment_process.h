@@ -21,6 +21,8 @@
 // pass its bound leaves its experiment to be run here, with the same result.
 #pragma once
 
+#include "ldistr.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -95,7 +97,7 @@ private:
 
     void release();
     // The solver call of the run being replayed.
-    static int replayed_interval(double seconds);
+    static SolverEnd replayed_interval(double seconds);
     // Prints the span of the process's standard output that a call printed.
     bool print_output(long begin, long end) const;
 };

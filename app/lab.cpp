@@ -36,17 +36,15 @@ double miterms(const Metab<N>& s, const double (&records)[W][3], int last)
 
 }  // namespace
 
-int solver_interval(double seconds) { return horse.solverdlsodes(seconds); }
+SolverEnd solver_interval(double seconds) { return horse.solverdlsodes(seconds); }
 
-int (*intervalsolver)(double seconds) = solver_interval;
+SolverEnd (*intervalsolver)(double seconds) = solver_interval;
 
-SolverFailure run_failure;
-
-void solver_call_ended(int result, double start, int& failed)
+void Ldistr::callended(const SolverEnd& end, double start)
 {
-    if (result != 1 || failed == 1) return;
-    failed = 1;
-    run_failure = {true, start + solver_stopped_at};
+    if (end.result != 1 || failure.failed) return;
+    failure.failed = true;
+    failure.stopped_at = start + end.stopped;
 }
 
 void Ldistr::calcout()
@@ -88,10 +86,10 @@ double Ldistr::xiout(int it)
     return (((xilac[s] + xigl[s]) + xiglu[s]) + xigly[s]) + xisorb[s];
 }
 
-void Ldistr::plaininterval(double start, double length, int& failed)
+void Ldistr::plaininterval(double start, double length)
 {
     // A sampling time equal to the previous one leaves the state where it is.
-    if (length > 0) solver_call_ended(intervalsolver(length), start, failed);
+    if (length > 0) callended(intervalsolver(length), start);
 }
 
 double Ldistr::integrbs(int exper)
@@ -101,10 +99,10 @@ double Ldistr::integrbs(int exper)
     ssc(yy);
     setstm();
     distrkinetic(yy, pdydt);
-    run_failure = {};
+    failure.failed = false;
+    failure.stopped_at = 0;
     if (ntime <= 1) return 0;
 
-    int failed = 0;
     double criterion = 0;
     for (int it = 1; it < ntime; it++) {
         // Every solver call starts afresh from yy, so each interval advances the
@@ -112,9 +110,9 @@ double Ldistr::integrbs(int exper)
         // at that time.
         const double length = texp[it] - texp[it - 1];
         if (fulloutput == 1)
-            timecourseinterval(exper, it, length, failed);
+            timecourseinterval(exper, it, length);
         else
-            plaininterval(texp[it - 1], length, failed);
+            plaininterval(texp[it - 1], length);
         // The solver's right-hand side left the views on its scratch copy.
         setiso(yy);
         for (int i = 0; i < numx; i++) xx[i] = yy[i];
@@ -123,5 +121,5 @@ double Ldistr::integrbs(int exper)
     }
     // After a failed call the state is not the model at its time any more,
     // whatever the later calls did: the run scores the penalty.
-    return failed == 1 ? 9999999.0 : criterion;
+    return failure.failed ? 9999999.0 : criterion;
 }

@@ -11,6 +11,7 @@
 #include "processor_clock.h"
 #include "reports.h"
 #include "runstate.h"
+#include "timecourse.h"
 
 #include <cstddef>
 #include <iostream>
@@ -45,7 +46,6 @@ void say_not_sampled(const Experiment& e)
 
 }  // namespace
 
-double largest_final_concentration[3] = {};
 long experiments_run_here = 0;
 std::size_t peak_record_bytes = 0;
 ExperimentOutcome experiment_outcomes[3];
@@ -67,11 +67,12 @@ double experiment(int number)
     if (outcome.read) {
         outcome.sampled = horse.ntime > 1;
         for (int i = 0; i < numx; i++) xx[i] = xinit1[i];
+        const int saved = timecourses_saved;
         criterion = horse.integrbs(number);
-        outcome.solver = run_failure;
+        outcome.solver = horse.failure;
+        outcome.largest_final_concentration = largest_concentration();
+        outcome.timecourse_written = timecourses_saved > saved;
     }
-    largest_final_concentration[number - 1] =
-        outcome.read ? largest_concentration() : -std::numeric_limits<double>::infinity();
     if (fulloutput == 1) {
         std::cout << e.label << std::endl;
         if (outcome.read && !outcome.sampled) {
@@ -85,17 +86,22 @@ double experiment(int number)
     return criterion;
 }
 
-void say_unscored_experiments(bool timecourses)
+void say_unscored_experiments(bool full_output)
 {
     for (int n = 0; n < 3; n++) {
+        const Experiment& e = experiments[n];
         const ExperimentOutcome& o = experiment_outcomes[n];
-        if (o.solver.failed) {
-            std::cout << "The solver failed in experiment " << experiments[n].label << " at " << o.solver.stopped_at
+        if (!o.read) {
+            std::cout << "The data file " << e.path << " of experiment " << e.label
+                      << " could not be read: its criterion is the penalty " << static_cast<long>(failed)
+                      << std::endl;
+        } else if (o.solver.failed) {
+            std::cout << "The solver failed in experiment " << e.label << " at " << o.solver.stopped_at
                       << " s of model time: its criterion is the penalty " << static_cast<long>(failed);
-            if (timecourses) std::cout << ", and its time course holds values past the failure";
+            if (o.timecourse_written) std::cout << ", and its time course holds values past the failure";
             std::cout << std::endl;
-        } else if (o.read && !o.sampled && !timecourses) {
-            say_not_sampled(experiments[n]);
+        } else if (!o.sampled && !full_output) {
+            say_not_sampled(e);
         }
     }
 }

@@ -8,11 +8,9 @@
 // the header, the line of time 0 for the initial state and one line per step,
 // the time field counting seconds since the start of the experiment. Every
 // line holds the state at its time, and its fluxes are the rates of that state.
-#include "concentrations.h"
 #include "directory_lock.h"
 #include "driver.h"
 #include "outputfile.h"
-#include "fluxes.h"
 #include "ldistr.h"
 #include "network.h"
 #include "parray.h"
@@ -23,7 +21,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -207,39 +204,17 @@ void netfluxes(std::ostream& out, const double* rates)
     out << "\n" << std::flush;
 }
 
-// The rates of the printed state yy: the right-hand side evaluated once at
-// yy, on a copy. (What flx holds after a solver call is the rates of its last
+// The flux line of the printed state yy, after its time field: the rates of
+// that state. (What flx holds after a solver call is the rates of its last
 // evaluation, which can lie up to a solver step, 0.2 s, past the printed time
-// and at a corrector iterate.)
-//
-// The evaluation overwrites the rates (flx, fluxes), the working
-// concentrations (xx) and the species views, which the rest of the run reads
-// (the report texts, the criterion, a saved set's fluxes): they are given back
-// as the solver call left them. What else it writes (the block sums and unit
-// bins of the pooled species, the mechanisms' step fluxes, the intermediate
-// terms of two rate laws) only the right-hand side reads, and each evaluation
-// writes it before it reads it. It is not counted among the solver's
-// evaluations, and it does not touch what a solver call reads, so the next
-// solver call starts exactly as it would without it.
-const double* rates_at_printed_state(Ldistr& h)
+// and at a corrector iterate.) Only a flux file that is being saved needs
+// them; working them out changes nothing that the run reads.
+void flux_line(Ldistr& h)
 {
-    static double state[N$], derivatives[N$];
-    static double rates[nflx], kept_flx[nflx], kept_fluxes[nflx], kept_xx[numx];
-    std::memcpy(kept_flx, flx, sizeof kept_flx);
-    std::memcpy(kept_fluxes, fluxes, sizeof kept_fluxes);
-    std::memcpy(kept_xx, xx, sizeof kept_xx);
-    double* const solver_derivatives = h.conc.diso;
-
-    std::memcpy(state, yy, sizeof state);
-    h.distrkinetic(state, derivatives);
-    std::memcpy(rates, flx, sizeof rates);
-
-    std::memcpy(flx, kept_flx, sizeof kept_flx);
-    std::memcpy(fluxes, kept_fluxes, sizeof kept_fluxes);
-    std::memcpy(xx, kept_xx, sizeof kept_xx);
-    h.setiso(yy);
-    h.setdiso(solver_derivatives);
-    return rates;
+    if (!saving()) return;
+    static double rates[nflx];
+    h.ratesat(yy, rates);
+    netfluxes(out(flux), rates);
 }
 
 // The row of foc for sampling time it of the current state, built with four
@@ -258,11 +233,11 @@ std::string concentration_row(Ldistr& h, int it)
 
 }  // namespace
 
-void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
+void Ldistr::timecourseinterval(int exper, int it, double length)
 {
     if (it == 1) {
         // The experiment begins: its files, and the report row of the initial
-        // state (yy and the rates of the driver's evaluation before the loop).
+        // state.
         setiso(yy);
         drop_files();
         if (timecourse_files) begin_files(exper);
@@ -283,7 +258,7 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
         kin << "0;";
         concentrations(kin);
         kinf << "0 ;";
-        netfluxes(kinf, flx);
+        flux_line(*this);
         labels << "0;";
         writemitimecourse(labels, 2);
 
@@ -298,18 +273,15 @@ void Ldistr::timecourseinterval(int exper, int it, double length, int& failed)
     const int steps = static_cast<int>(whole) + (rest >= shortest_step ? 1 : 0);
     for (int j = 1; j <= steps; j++) {
         const bool last = j > whole;
-        solver_call_ended(intervalsolver(last ? rest : 1.0), start + (j - 1), failed);
+        callended(intervalsolver(last ? rest : 1.0), start + (j - 1));
         // The solver's right-hand side left the views on its scratch copy.
         setiso(yy);
 
         const double t = last ? texp[it] : start + j;
         out(concentration) << t << ";";
         concentrations(out(concentration));
-        // Only a flux file that is being saved needs the rates of the state.
-        if (saving()) {
-            out(flux) << t << ";";
-            netfluxes(out(flux), rates_at_printed_state(*this));
-        }
+        out(flux) << t << ";";
+        flux_line(*this);
         out(mass_isotopomer) << t << ";";
         writemitimecourse(out(mass_isotopomer), 2);
 

@@ -8,6 +8,24 @@
 #include <iosfwd>
 #include <string>
 
+// How a solver call ended: result 1 when DLSODES failed (a negative ISTATE),
+// else 0; and where it stopped, in seconds from its start: the time it was
+// asked to reach or, when it failed, the last time DLSODES reached.
+struct SolverEnd {
+    int result;
+    double stopped;
+};
+
+// How the solver did in a run of the experiment driver: whether any of its
+// calls failed and, when one did, the model time (seconds since the start of
+// the experiment) at which the first failing call stopped. Every later
+// interval goes on from where that call left the state, so nothing after it
+// is the model at its time: the run's criterion is then the penalty.
+struct SolverFailure {
+    bool failed = false;
+    double stopped_at = 0;
+};
+
 class Ldistr {
 public:
     int ntime;  // time points of the current experiment, time 0 included
@@ -132,9 +150,14 @@ public:
 
     // Right-hand side of the labelled kinetic model.
     void distrkinetic(double* y, double* dydt);
+    // The 138 rates of the state y into rates (what flx holds after
+    // distrkinetic at y), with everything else as it was: the right-hand side
+    // is evaluated once on a copy of y, and all else that it writes is given
+    // back. Not counted among the solver's evaluations.
+    void ratesat(const double* y, double* rates);
 
-    // Solver bridge: advances yy by tout; 1 when the solver failed.
-    int solverdlsodes(double tout);
+    // Solver bridge: advances yy by tout; how the call ended.
+    SolverEnd solverdlsodes(double tout);
 
     // Isotopomer transfer kernels (they read blocks and add to derivative blocks).
     static void aldosplit(const double* H, double* dH, const double* A, double* dA, const double* B, double* dB,
@@ -153,6 +176,8 @@ public:
     void calcout();
     double xiout(int it);
     double integrbs(int exper);
+    // The solver failure of the latest run of integrbs, if any.
+    SolverFailure failure;
 
     // Report texts and the mass-isotopomer time course (full output).
     // showout appends the concentration row of sampling time it: the model's
@@ -179,11 +204,15 @@ private:
     void scalecompartments(double* dydt);
 
     // One sampling interval of the experiment driver, beginning at model time
-    // start: advance yy by length seconds. A failed solver call sets failed
-    // (solver_call_ended), which then stays set for the rest of the run.
-    void plaininterval(double start, double length, int& failed);
+    // start: advance yy by length seconds. Each solver call is noted in
+    // failure (callended).
+    void plaininterval(double start, double length);
     // The same with the time-course files and the report texts.
-    void timecourseinterval(int exper, int it, double length, int& failed);
+    void timecourseinterval(int exper, int it, double length);
+    // Notes how a solver call of the running experiment ended, the call having
+    // begun at model time start: the first call of the run that fails is
+    // kept in failure.
+    void callended(const SolverEnd& end, double start);
 };
 
 extern Ldistr horse;

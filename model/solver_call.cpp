@@ -46,7 +46,7 @@ bool same_solver_inputs(const SolverInputs& a, const SolverInputs& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void leave_as_solver_call(const double* after, double stopped, const double* evaluated, long evaluations)
+void leave_as_solver_call(const double* after, const double* evaluated, long evaluations)
 {
     if (evaluations > 0) {
         static double state[N$], derivatives[N$];
@@ -55,5 +55,4 @@ void leave_as_solver_call(const double* after, double stopped, const double* eva
         model_evaluations += evaluations - 1;
     }
     std::memcpy(yy, after, sizeof yy);
-    solver_stopped_at = stopped;
 }

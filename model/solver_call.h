@@ -4,14 +4,14 @@
 // A solver call advances yy from where it stands; along the way the
 // right-hand side reads the parameter set, the mechanism constants derived
 // from it, the experiment's scale factors, the outside phosphate level and the
-// network tables. When it returns it has left the new state in yy, where it
-// stopped (solver_stopped_at) and, from its last right-hand-side evaluation,
-// the rates (flx, fluxes), the working concentrations (xx), the species
-// views, the scratch copy of the state and the mechanisms' step fluxes. A
-// call made elsewhere (in another process) can therefore stand for a call
-// here when it started from the same state with the same inputs, and what it
-// left is recreated from its new state, where it stopped and the state of its
-// last evaluation.
+// network tables. When it returns it has left the new state in yy and, from
+// its last right-hand-side evaluation, the rates (flx, fluxes), the working
+// concentrations (xx), the species views, the scratch copy of the state and
+// the mechanisms' step fluxes; it returns how it ended (SolverEnd). A call
+// made elsewhere (in another process) can therefore stand for a call here
+// when it started from the same state with the same inputs: what it left is
+// recreated from its new state and the state of its last evaluation, and
+// what it returned is given back as it was.
 #pragma once
 
 #include "mechanisms.h"
@@ -41,7 +41,6 @@ void take_solver_inputs(SolverInputs& in);
 bool same_solver_inputs(const SolverInputs& a, const SolverInputs& b);
 
 // Leaves everything as a solver call would that ended at the state after,
-// stopped seconds from its start, with its last right-hand-side evaluation
-// (of the evaluations it made) at the state evaluated: that evaluation is
-// made again here.
-void leave_as_solver_call(const double* after, double stopped, const double* evaluated, long evaluations);
+// with its last right-hand-side evaluation (of the evaluations it made) at
+// the state evaluated: that evaluation is made again here.
+void leave_as_solver_call(const double* after, const double* evaluated, long evaluations);

@@ -6,6 +6,8 @@
 #include "ordering_cache.h"
 #include "state.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -17,10 +19,13 @@ namespace {
 // The right-hand side works on copies, never on the solver's own arrays.
 double rhs_state[N$];
 double rhs_deriv[N$];
+
+// The step size bounds of every call, in seconds (HMAX and HMIN).
+const double largest_step = 0.2;
+const double smallest_step = 1e-16;
 }  // namespace
 
 long model_evaluations = 0;
-double solver_stopped_at = 0;
 
 void model$(int const&, double const&, double const* y, double* ydot)
 {
@@ -34,15 +39,27 @@ const double* model_state() { return rhs_state; }
 
 void jaco(int const&, double const&, double const*, int const&, int const&, double**, int const&) {}
 
-int Ldistr::solverdlsodes(double tout)
+int step_limit(double seconds)
+{
+    // Steps are at most largest_step long, so a call over seconds takes at
+    // least seconds / largest_step of them whatever the model does; beyond
+    // those it may take spare_steps more, for the shorter steps of its start
+    // and of fast transients.
+    const double needed = std::ceil(seconds / largest_step);
+    if (!(needed > 0)) return spare_steps;
+    if (needed >= static_cast<double>(INT_MAX - spare_steps)) return INT_MAX;
+    return spare_steps + static_cast<int>(needed);
+}
+
+SolverEnd Ldistr::solverdlsodes(double tout)
 {
     for (int i = 0; i < 10; i++) {
         rwork[i] = 0;
         iwork[i] = 0;
     }
-    rwork[5] = 0.2;    // HMAX
-    rwork[6] = 1e-16;  // HMIN
-    iwork[5] = 50000;  // MXSTEP
+    rwork[5] = largest_step;       // HMAX
+    rwork[6] = smallest_step;      // HMIN
+    iwork[5] = step_limit(tout);  // MXSTEP
 
     const int neq = N$, itol = 1, itask = 1, iopt = 1, liw = 2500, mf = 222;
     const double rtol = 5e-5, atol = 5e-9;
@@ -52,8 +69,7 @@ int Ldistr::solverdlsodes(double tout)
     int ipar = 0;
     dlsodes_(model$, &neq, yy, &t, &tout, &itol, &rtol, &atol, &itask, &istate, &iopt, rwork, &lrw, iwork, &liw,
              reinterpret_cast<int*>(rwork), jaco, &mf, &rpar, &ipar);
-    solver_stopped_at = t;
-    return istate < 0 ? 1 : 0;
+    return {istate < 0 ? 1 : 0, t};
 }
 
 // deSolve prints its own messages through R's Rprintf; here they go to standard output.

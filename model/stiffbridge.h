@@ -22,9 +22,14 @@ void odrv_(int* n, int* ia, int* ja, double* a, int* p, int* ip, int* nsp, int* 
 // the benchmarks; nothing in the model reads it).
 extern long model_evaluations;
 
-// Where the latest solver call stopped, in seconds from its start: the time it
-// was asked to reach, or, when it failed, the last time DLSODES reached.
-extern double solver_stopped_at;
+// The steps a solver call may take beyond those that its length needs at the
+// largest step size.
+const int spare_steps = 50000;
+
+// The step limit (MXSTEP) of a solver call over the given number of seconds:
+// the steps its length needs at the largest step size (0.2 s), rounded up,
+// and spare_steps more; at most INT_MAX. A call that reaches it fails.
+int step_limit(double seconds);
 
 // Right-hand side handed to DLSODES: evaluates horse.distrkinetic on a copy of y.
 void model$(int const& neq, double const& t, double const* y, double* ydot);

@@ -113,8 +113,12 @@ protected:
             Parray::namex[j] = "x" + std::to_string(j);
             xx[j] = xinit1[j] = 0;
         }
-        // No experiment has run: the synthetic objective leaves only xx.
-        for (double& m : largest_final_concentration) m = -std::numeric_limits<double>::infinity();
+        // No experiment runs: the synthetic objective stands for evaluations in
+        // which every experiment was read and scored, without final concentrations.
+        for (ExperimentOutcome& o : experiment_outcomes) {
+            o = {};
+            o.read = o.sampled = true;
+        }
         for (int j = 0; j < nflx; j++) {
             Parray::namef[j] = "f" + std::to_string(j);
             flx[j] = 0;

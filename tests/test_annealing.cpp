@@ -50,28 +50,34 @@ TEST(Acceptance, EqualBetterWorseAndTemperatureZero)
     EXPECT_FALSE(trial_accepted(-1, 0.0));
 }
 
+// The largest final concentration of every experiment's outcome.
+void set_largest(double largest)
+{
+    for (ExperimentOutcome& o : experiment_outcomes) o.largest_final_concentration = largest;
+}
+
 TEST(Checkcon, StrictlyAboveTheLimit)
 {
     struct Case {
-        int index;
+        int experiment;  // 0, 1, 2: A1, A2, B
         double value;
         int want;
     } cases[] = {
-        {0, 50.0, 0}, {0, 50.000001, 1}, {78, 50.000001, 1}, {40, 1e300, 1},
-        {40, std::nan(""), 0}, {40, -1e9, 0}, {78, inf, 1},
+        {0, 50.0, 0}, {0, 50.000001, 1}, {2, 50.000001, 1}, {1, 1e300, 1},
+        {1, std::nan(""), 0}, {1, -1e9, 0}, {2, inf, 1},
     };
     for (const Case& c : cases) {
-        for (int j = 0; j < numx; j++) xx[j] = 50.0;
-        xx[c.index] = c.value;
-        EXPECT_EQ(checkcon(50), c.want) << "xx[" << c.index << "] = " << c.value;
+        set_largest(50.0);
+        experiment_outcomes[c.experiment].largest_final_concentration = c.value;
+        EXPECT_EQ(checkcon(50), c.want) << "experiment " << c.experiment << ": " << c.value;
     }
-    for (int j = 0; j < numx; j++) xx[j] = 0;
+    set_largest(-inf);
 }
 
 TEST(Checkcon, TheLargestFinalConcentrationOfEachExperimentCounts)
 {
-    // xx holds only the last experiment's final state; the others are seen
-    // through their largest final concentration.
+    // xx holds only the last experiment's final state; every experiment is
+    // seen through the largest final concentration of its outcome.
     struct Case {
         int experiment;  // 0, 1, 2: A1, A2, B
         double largest;
@@ -81,12 +87,12 @@ TEST(Checkcon, TheLargestFinalConcentrationOfEachExperimentCounts)
         {1, inf, 1},       {0, std::nan(""), 0}, {2, -inf, 0},
     };
     for (const Case& c : cases) {
-        for (int j = 0; j < numx; j++) xx[j] = 10;
-        for (double& m : largest_final_concentration) m = 10;
-        largest_final_concentration[c.experiment] = c.largest;
+        for (int j = 0; j < numx; j++) xx[j] = 60;  // not a final concentration of the outcomes
+        set_largest(10);
+        experiment_outcomes[c.experiment].largest_final_concentration = c.largest;
         EXPECT_EQ(checkcon(50), c.want) << "experiment " << c.experiment << ": " << c.largest;
     }
-    for (double& m : largest_final_concentration) m = -inf;
+    set_largest(-inf);
     for (int j = 0; j < numx; j++) xx[j] = 0;
 }
 
@@ -133,7 +139,7 @@ TEST(Checkcon, RunawayInAnyExperimentOfTheExampleIsSeen)
         ASSERT_EQ(chdir(here.c_str()), 0);
         EXPECT_EQ(checkcon(50), c.want) << said.str();
     }
-    for (double& m : largest_final_concentration) m = -inf;
+    set_largest(-inf);
 }
 
 // 1000 times the squared distance of three parameters from 1.
@@ -156,7 +162,7 @@ double always_worse(const double* nv)
 // Always better, but with a concentration above 50.
 double better_but_runaway(const double*)
 {
-    xx[7] = 50.5;
+    experiment_outcomes[1].largest_final_concentration = 50.5;
     return 1000.0 - evaluations;
 }
 
@@ -509,7 +515,7 @@ TEST_F(Annealing, RunawayConcentrationIsNeverAccepted)
     model = better_but_runaway;
     std::srand(5);
     Analis().annealing(0.04, 1.0, 0.0, 10, 3.0, 1);
-    xx[7] = 0;
+    set_largest(-inf);
     const auto t = trials();
     ASSERT_EQ(t.size(), 2u);
     for (const Said& x : t) EXPECT_NE(x.line.find(" crit=-1 "), std::string::npos) << x.line;
@@ -609,7 +615,7 @@ bool last_trial_runaway = false;
 double ends_with_the_case(const double*)
 {
     const double values[] = {1000, 2000, 500};
-    xx[7] = evaluations == 4 && last_trial_runaway ? 60 : 0;
+    experiment_outcomes[1].largest_final_concentration = evaluations == 4 && last_trial_runaway ? 60 : 0;
     return evaluations <= 3 ? values[evaluations - 1] : evaluations == 4 ? last_trial_value : 7e7;
 }
 
@@ -640,7 +646,7 @@ TEST_F(Annealing, TheTrialThatEndsTheRunIsSavedWhenItBeatsTheBest)
         const std::size_t from = output().size();
         std::srand(3);
         Analis().annealing(0.04, 1.0, 0.0, 10, 2.5, 1);
-        xx[7] = 0;
+        set_largest(-inf);
         const std::string said = output().substr(from);
         const auto t = trials(from);
         ASSERT_EQ(t.size(), 3u) << said;

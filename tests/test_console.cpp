@@ -206,13 +206,16 @@ TEST_F(Console, InvalidTasks)
 TEST_F(Console, TaskOnePrintsTheObjectiveAndWhetherTheResultsWereSaved)
 {
     // Without data files no experiment runs, so no time course is written,
-    // and the task must not say that the results are saved.
+    // and the task must not say that the results are saved. After the
+    // objective, each experiment is said to be scored the penalty.
     sets({1});
     const Outcome r = run("1\n1\n6\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(count(r.out, "Results saved in"), 0) << r.out;
-    const std::string done =
-        "\nResults not all saved in output/kin: the time courses of 3 of the 3 experiment runs were not written\n";
+    std::string done = "\n";
+    for (const char* e : {"ea1 of experiment A1", "ea2 of experiment A2", "eb of experiment B"})
+        done += "The data file edata/" + std::string(e) + " could not be read: its criterion is the penalty 9999999\n";
+    done += "Results not all saved in output/kin: the time courses of 3 of the 3 experiment runs were not written\n";
     const std::size_t at = r.out.find(done);
     ASSERT_NE(at, std::string::npos) << r.out;
     // The line before it holds the objective, a number.

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 const double G = 10.0;  // outside glucose at time 0
 const double failed = 9999999.0;
-int (*const realsolver)(double) = intervalsolver;
+SolverEnd (*const realsolver)(double) = intervalsolver;
 
 // Stand-in for the solver: a linear model in which outside glucose grows by one
 // per second, so the glucose scored at a sampling time tells how long the state
@@ -49,7 +49,7 @@ struct Recorder {
     static double burn;              // processor seconds to spend in the first call
     static double scratch[N$];
 
-    static int advance(double seconds)
+    static SolverEnd advance(double seconds)
     {
         const std::size_t n = lengths.size();
         lengths.push_back(seconds);
@@ -65,8 +65,7 @@ struct Recorder {
             while (static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC < burn) x = x + 1;
         }
         const int result = n < script.size() ? script[n] : 0;
-        solver_stopped_at = result == 1 ? seconds / 4 : seconds;
-        return result;
+        return {result, result == 1 ? seconds / 4 : seconds};
     }
     static void reset()
     {
@@ -203,9 +202,9 @@ TEST_F(Driver, AnyFailedCallFailsTheRunAndTheFirstTellsWhereItStopped)
         // The loop goes on after a failure, and scores every interval.
         EXPECT_EQ(Recorder::lengths, std::vector<double>({60, 60, 60}));
         EXPECT_EQ(horse.xigl[2], 4.0);
-        EXPECT_EQ(run_failure.failed, c.result == failed);
+        EXPECT_EQ(horse.failure.failed, c.result == failed);
         if (c.result == failed) {
-            EXPECT_EQ(run_failure.stopped_at, c.stopped_at);
+            EXPECT_EQ(horse.failure.stopped_at, c.stopped_at);
         }
     }
     // A run without sampling interval has no failure either.
@@ -213,10 +212,10 @@ TEST_F(Driver, AnyFailedCallFailsTheRunAndTheFirstTellsWhereItStopped)
     Recorder::script = {1};
     times({0, 60});
     horse.integrbs(1);
-    ASSERT_TRUE(run_failure.failed);
+    ASSERT_TRUE(horse.failure.failed);
     times({0});
     horse.integrbs(1);
-    EXPECT_FALSE(run_failure.failed);
+    EXPECT_FALSE(horse.failure.failed);
 }
 
 TEST_F(Driver, ZeroLengthIntervalMakesNoSolverCall)
@@ -402,56 +401,67 @@ TEST_F(Objective, FullOutputSaysAnExperimentWithoutSamplingTimeInsteadOfTextsNot
 }
 
 // What is said after an evaluation that the user asked for, with and
-// without full output: each experiment whose solver failed, with where it
-// stopped, and (without full output, which says it under the label) each
-// that has no sampling time after 0. Nothing for an experiment that was
-// scored, nor for one whose data file could not be read (its reader said so).
+// without full output: each experiment whose data file could not be read,
+// each whose solver failed, with where it stopped (and, when its time course
+// was written, that it holds values past the failure), and (without full
+// output, which says it under the label) each that has no sampling time
+// after 0. Nothing for an experiment that was scored.
 TEST_F(Objective, EvaluationSaysEachExperimentThatIsNotScored)
 {
     const std::string a1_failed =
         "The solver failed in experiment A1 at 15 s of model time: its criterion is the penalty 9999999";
+    const std::string a1_step_failed =
+        "The solver failed in experiment A1 at 0.25 s of model time: its criterion is the penalty 9999999";
     const std::string b_failed =
         "The solver failed in experiment B at 15 s of model time: its criterion is the penalty 9999999";
     const std::string a2_not_sampled = "Experiment A2 has no sampling time after 0: it is not scored\n";
+    const std::string a2_unread =
+        "The data file edata/ea2 of experiment A2 could not be read: its criterion is the penalty 9999999\n";
     const std::string past = ", and its time course holds values past the failure";
+    enum A2 { sampled, not_sampled, unreadable };
     struct Case {
         const char* what;
-        bool a2_sampled;
+        A2 a2;
         std::vector<int> script;  // the solver calls of the sampled experiments in order
-        bool timecourses;
+        bool full;                // with full output (steps of one second) ...
+        bool files;               // ... and its time-course files written in output/kin
         double xi;
         std::string says;
     } cases[] = {
-        {"all scored", true, {}, false, 1.0 + 4.0 + 9.0, ""},
-        {"A1 fails", true, {1}, false, (failed + 4.0) + 9.0, a1_failed + "\n"},
-        {"A1 and B fail", true, {1, 0, 1}, false, (failed + 4.0) + failed, a1_failed + "\n" + b_failed + "\n"},
-        {"A2 not sampled", false, {}, false, 1.0 + 9.0, a2_not_sampled},
-        {"A2 not sampled, B fails", false, {0, 1}, false, 1.0 + failed, a2_not_sampled + b_failed + "\n"},
-        {"A1 fails, with full output", true, {1}, true, (failed + 4.0) + 9.0, a1_failed + past + "\n"},
-        {"A2 not sampled, with full output", false, {}, true, 1.0 + 9.0, ""},
+        {"all scored", sampled, {}, false, false, 1.0 + 4.0 + 9.0, ""},
+        {"A1 fails", sampled, {1}, false, false, (failed + 4.0) + 9.0, a1_failed + "\n"},
+        {"A1 and B fail", sampled, {1, 0, 1}, false, false, (failed + 4.0) + failed,
+         a1_failed + "\n" + b_failed + "\n"},
+        {"A2 not sampled", not_sampled, {}, false, false, 1.0 + 9.0, a2_not_sampled},
+        {"A2 not sampled, B fails", not_sampled, {0, 1}, false, false, 1.0 + failed, a2_not_sampled + b_failed + "\n"},
+        {"A2 unreadable", unreadable, {}, false, false, (1.0 + failed) + 9.0, a2_unread},
+        {"A2 unreadable, B fails", unreadable, {0, 1}, false, false, (1.0 + failed) + failed,
+         a2_unread + b_failed + "\n"},
+        {"A1 fails, with full output", sampled, {1}, true, true, (failed + 4.0) + 9.0, a1_step_failed + past + "\n"},
+        {"A1 fails, with full output but no time course written", sampled, {1}, true, false, (failed + 4.0) + 9.0,
+         a1_step_failed + "\n"},
+        {"A2 not sampled, with full output", not_sampled, {}, true, true, 1.0 + 9.0, ""},
+        {"A2 unreadable, with full output", unreadable, {}, true, true, (1.0 + failed) + 9.0, a2_unread},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         experiment("ea1", 1);
-        experiment("ea2", 2, c.a2_sampled);
+        experiment("ea2", 2, c.a2 == sampled);
+        if (c.a2 == unreadable) fs::remove(dir / "edata" / "ea2");
         experiment("eb", 3);
+        fs::remove_all(dir / "output");
+        if (c.files) fs::create_directories(dir / "output" / "kin");
+        fulloutput = c.full ? 1 : 0;
         Recorder::reset();
         Recorder::script = c.script;
         double xi = 0;
         run(xi);
+        fulloutput = 0;
         testing::internal::CaptureStdout();
-        say_unscored_experiments(c.timecourses);
+        say_unscored_experiments(c.full);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.says);
         EXPECT_EQ(xi, c.xi);
     }
-    // An experiment whose data file is not read is not said again.
-    fs::remove(dir / "edata" / "ea2");
-    Recorder::reset();
-    double xi = 0;
-    run(xi);
-    testing::internal::CaptureStdout();
-    say_unscored_experiments(false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(Objective, ProcessorTimeIsCountedInWholeSeconds)

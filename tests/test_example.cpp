@@ -111,6 +111,31 @@ TEST_F(Example, EvaluationsSayTheExperimentWhoseSolverFailed)
     EXPECT_EQ(r.out.find("The solver failed in experiment B"), std::string::npos);
 }
 
+// Experiment A1 sampled at 0.5, 1 and 168 min: its last interval, 10020 s,
+// takes more than 50000 solver steps of at most 0.2 s. Start-up integrates it
+// to its end and scores it, without a solver message.
+TEST_F(Example, IntervalOfMoreThanTenThousandSecondsIsIntegratedToItsEnd)
+{
+    const fs::path p = dir / "edata" / "ea1";
+    std::ifstream in(p);
+    std::ostringstream changed;
+    std::string line;
+    for (int n = 1; std::getline(in, line); n++) changed << (n == 2 ? "0.5 1 168 -1" : line) << "\n";
+    in.close();
+    std::ofstream(p, std::ios::trunc) << changed.str();
+
+    const Outcome r = run_nerivo(dir, "1\n6\n", 20 * 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* word : {"DLSODES", "MXSTEP", "The solver failed", "Experimental data file"})
+        EXPECT_EQ(r.out.find(word), std::string::npos) << word << "\n" << r.out;
+    const std::string saved = "File saved: 0: xi=";
+    const std::size_t at = r.out.find(saved);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const double xi = std::stod(r.out.substr(at + saved.size()));
+    EXPECT_GT(xi, 70.75);  // the model at 168 min against the data of 2 min
+    EXPECT_LT(xi, 9999999.0);
+}
+
 TEST_F(Example, AnnealingFromTheWorseSetSavesABetterOne)
 {
     const fs::path here = fs::current_path();

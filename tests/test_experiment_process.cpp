@@ -2,6 +2,7 @@
 // exactly what running everything here, one experiment after the other and
 // with every ordering computed anew, leaves: every bit of the state, rates,
 // model object, report texts, time-course files and standard output.
+#include "object_bytes.h"
 #include "run_program.h"
 #include "scratch_dir.h"
 
@@ -54,17 +55,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-std::string bytes(const T* p, std::size_t n)
-{
-    return std::string(reinterpret_cast<const char*>(p), sizeof(T) * n);
-}
-template <class T>
-std::string bytes(const T& v)
-{
-    return bytes(&v, 1);
-}
-
 std::string content(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -75,7 +65,6 @@ std::string content(const fs::path& p)
 struct Left {
     std::string result, out, state, concentrations, rates, scaledrates, initialderivatives, lastevaluated;
     std::string model, mechanisms, scales, flag, texts;
-    std::string stopped;   // where the latest solver call stopped
     std::string outcomes;  // of the experiments, as said after an evaluation
     long evaluations = 0;  // right-hand-side evaluations counted
     std::map<std::string, std::string> files;
@@ -96,7 +85,6 @@ void compare(const Left& a, const Left& b)
     EXPECT_TRUE(a.scales == b.scales) << "dt, Vi, Vm, cellmil";
     EXPECT_EQ(a.flag, b.flag);
     EXPECT_EQ(a.texts, b.texts);
-    EXPECT_TRUE(a.stopped == b.stopped) << "where the latest solver call stopped";
     EXPECT_EQ(a.outcomes, b.outcomes);
     EXPECT_EQ(a.evaluations, b.evaluations) << "right-hand-side evaluations";
     ASSERT_EQ(a.files.size(), b.files.size());
@@ -182,7 +170,6 @@ public:
         l.scales = bytes(dt) + bytes(Vi) + bytes(Vm) + bytes(cellmil);
         l.flag = std::to_string(conditionflag);
         l.texts = foc + "|" + fol;
-        l.stopped = bytes(solver_stopped_at);
         for (const ExperimentOutcome& o : experiment_outcomes) {
             char text[80];
             std::snprintf(text, sizeof text, "%d %d %d %a; ", o.read, o.sampled, o.solver.failed, o.solver.stopped_at);

@@ -245,7 +245,7 @@ TEST_F(Orderings, SolverCallOnTheExampleIsTheSameWithAnsweredOrderings)
         horse.setstm();
         ordering_cache_on = cached;
         Reached r;
-        r.result = horse.solverdlsodes(1.0);
+        r.result = horse.solverdlsodes(1.0).result;
         r.y.assign(yy, yy + N$);
         r.counts = {iwork[10], iwork[11], iwork[12], iwork[16], iwork[18], iwork[19]};
         return r;

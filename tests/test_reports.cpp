@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int (*const realsolver)(double) = intervalsolver;
+SolverEnd (*const realsolver)(double) = intervalsolver;
 
 // Every measured mass-isotopomer entry k of sampling time t gets the mean
 // mean(t, k), the SD used 0.07 and the SD as read 0.05.
@@ -161,10 +161,10 @@ TEST_F(ReportRows, ListingComparesEverySeriesWithTheGivenSamplingTime)
 class ReportsOfARun : public testing::Test {
 protected:
     std::unique_ptr<ScratchDir> scratch;
-    static int grow(double seconds)
+    static SolverEnd grow(double seconds)
     {
         yy[horse.egluc.ind] += seconds;
-        return 0;
+        return {0, seconds};
     }
     void SetUp() override
     {

@@ -52,19 +52,20 @@ namespace fs = std::filesystem;
 
 const double G = 10.0;  // outside glucose at time 0
 const double failed = 9999999.0;
-int (*const realsolver)(double) = intervalsolver;
+SolverEnd (*const realsolver)(double) = intervalsolver;
 
 // Stand-in for the solver: outside glucose (unlabelled) and AMP grow by one per
 // second, so every line tells how long the state has been integrated; the rates
 // become a pattern numbered by the call, flx[i] = i*i + 1000*call. Like the real
 // right-hand side it leaves the species views on a scratch vector of garbage.
+// A call that fails stops a quarter of a second after its start.
 struct Stepper {
     static std::vector<double> lengths;
     static std::vector<int> script;  // results of the calls, 0 once used up
     static double scratch[N$];
     static void (*during)();  // called after every call, when set
 
-    static int advance(double seconds)
+    static SolverEnd advance(double seconds)
     {
         lengths.push_back(seconds);
         yy[horse.egluc.ind] += seconds;
@@ -75,7 +76,8 @@ struct Stepper {
         horse.setiso(scratch);
         if (during != nullptr) during();
         const std::size_t n = lengths.size() - 1;
-        return n < script.size() ? script[n] : 0;
+        const int result = n < script.size() ? script[n] : 0;
+        return {result, result == 1 ? 0.25 : seconds};
     }
 };
 std::vector<double> Stepper::lengths;
@@ -481,9 +483,6 @@ TEST_F(TimeCourse, ExperimentNotWrittenInFullLeavesTheFilesOfTheRunBefore)
     }
 }
 
-// Every step stops a quarter of a second after its start when it fails.
-void stops_a_quarter_in() { solver_stopped_at = 0.25; }
-
 TEST_F(TimeCourse, AnyFailedStepFailsTheRunAndTheFirstTellsWhereItStopped)
 {
     struct Case {
@@ -491,7 +490,6 @@ TEST_F(TimeCourse, AnyFailedStepFailsTheRunAndTheFirstTellsWhereItStopped)
         double result;
         double stopped_at;  // model time of the first failure
     };
-    Stepper::during = stops_a_quarter_in;
     // Steps of 1, 0.5, 1 and 0.5 s, beginning at 0, 1, 1.5 and 2.5 s.
     for (const Case& c : {Case{{0, 0, 0, 1}, failed, 2.75}, Case{{1, 1, 1, 0}, failed, 0.25},
                           Case{{0, 1, 0, 0}, failed, 1.25}, Case{{0, 0, 1, 0}, failed, 1.75}, Case{{}, 0.0, 0}}) {
@@ -500,9 +498,9 @@ TEST_F(TimeCourse, AnyFailedStepFailsTheRunAndTheFirstTellsWhereItStopped)
         times({0, 1.5, 3});
         EXPECT_EQ(run(1), c.result);
         EXPECT_EQ(Stepper::lengths.size(), 4u);
-        EXPECT_EQ(run_failure.failed, c.result == failed);
-        if (run_failure.failed) {
-            EXPECT_EQ(run_failure.stopped_at, c.stopped_at);
+        EXPECT_EQ(horse.failure.failed, c.result == failed);
+        if (horse.failure.failed) {
+            EXPECT_EQ(horse.failure.stopped_at, c.stopped_at);
         }
     }
 }
@@ -521,10 +519,10 @@ struct Left {
     }
 };
 std::vector<Left> found, left;  // at the start and at the end of each call
-int watched(double seconds)
+SolverEnd watched(double seconds)
 {
     found.push_back(Left::now());
-    const int r = Stepper::advance(seconds);
+    const SolverEnd r = Stepper::advance(seconds);
     fluxes[5] = 1000.0 * left.size();
     xx[7] = -1.0 * left.size();
     left.push_back(Left::now());
@@ -547,10 +545,10 @@ TEST_F(TimeCourse, EverySolverCallFindsWhatTheCallBeforeItLeft)
 
 // The solver itself, keeping the state it starts from first and every state
 // it reaches, with what it left.
-int solver_watched(double seconds)
+SolverEnd solver_watched(double seconds)
 {
     if (states_after_calls->empty()) states_after_calls->emplace_back(yy, yy + N$);
-    const int r = realsolver(seconds);
+    const SolverEnd r = realsolver(seconds);
     keep_state();
     left.push_back(Left::now());
     return r;
@@ -870,7 +868,7 @@ std::vector<TaskCase> task_cases()
         {"a named pipe in place of a file", pipe_for_concentration_file, 2, 1,
          ".csv cannot be created (it is a named pipe, not a regular file): its time course is not saved\n"},
         {"no data file for B", no_data_for_b, 2, 0,
-         "Experimental data file edata/eb cannot be opened (No such file or directory)\n"},
+         "The data file edata/eb of experiment B could not be read: its criterion is the penalty 9999999\n"},
     };
     std::vector<TaskCase> all;
     for (const TaskRun& t : tasks)
@@ -904,7 +902,6 @@ TEST_F(TaskDir, TimeCourseTasksSayEachExperimentWhoseSolverFailed)
         void (*run)();
         const char* input;
     } cases[] = {{"task 1", timecourse_task, ""}, {"task 5", identimecourse_task, "68\n"}};
-    Stepper::during = stops_a_quarter_in;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Three steps of 1 s an experiment: the second of A2 fails, in the

@@ -184,12 +184,12 @@ Sample observe(double* state)
 
 // The states after the driver's solver calls.
 std::vector<std::vector<double>> recorded;
-int recording_solver(double seconds)
+SolverEnd recording_solver(double seconds)
 {
-    const int failed = horse.solverdlsodes(seconds);
+    const SolverEnd end = horse.solverdlsodes(seconds);
     recorded.emplace_back(yy, yy + N$);
-    if (failed) std::cout << "makedata: the solver failed" << std::endl;
-    return failed;
+    if (end.result == 1) std::cout << "makedata: the solver failed" << std::endl;
+    return end;
 }
 
 std::string num(double v)

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         const double step = std::min(chunk, seconds - t);
         double before[numx];
         for (int i = 0; i < numx; i++) before[i] = yy[i];
-        const int failed = horse.solverdlsodes(step);
+        const int failed = horse.solverdlsodes(step).result;
         horse.setiso(yy);
         failures += failed;
         t += step;
