@@ -98,13 +98,6 @@ protected:
         ifn = 1;
         numb = 0;
         fulloutput = 0;
-        // The synthetic objective stands for an evaluation in which every
-        // experiment was read and its solver ran through.
-        for (ExperimentOutcome& o : experiment_outcomes) {
-            o.read = true;
-            o.solver.failed = false;
-        }
-
         for (int i = 0; i < nNV; i++) {
             Parray::namepar[i] = "p" + std::to_string(i);
             Problem.nv[i] = 1.0;

@@ -389,7 +389,7 @@ bool trial_runaway = false;
 double runaway_step(const double*)
 {
     const bool stepped = evaluations == 1;
-    xx[7] = stepped || trial_runaway ? 60 : 0;
+    experiment_outcomes[1].largest_final_concentration = stepped || trial_runaway ? 60 : 0;
     return stepped ? 2.5 : trial_value;
 }
 
@@ -429,14 +429,14 @@ TEST_F(Scan, ASteppedSetWhoseConcentrationsRanAwayIsSavedWithTheValueItsEvaluati
             << said;
         EXPECT_EQ(said.find("time/timelimit=") != std::string::npos, c.trials) << said;
     }
-    xx[7] = 0;
+    experiment_outcomes[1].largest_final_concentration = 0;
 }
 
 // Parameter 1 stepped upwards makes a concentration run away while the fit
 // stays inside the region; downwards it stays inside for all 97 steps.
 double runaway_upwards(const double* nv)
 {
-    xx[7] = nv[1] > 1.05 ? 60 : 0;
+    experiment_outcomes[1].largest_final_concentration = nv[1] > 1.05 ? 60 : 0;
     return gentle(nv);
 }
 
@@ -447,7 +447,7 @@ TEST_F(Scan, AStepWhoseConcentrationsRanAwayEndsItsDirectionAndIsNotTakenAsAccep
     model = runaway_upwards;
     input("95\n1\n1\n");
     Analis().identifiability(1.1);
-    xx[7] = 0;
+    experiment_outcomes[1].largest_final_concentration = 0;
     const auto lines = scan_lines("iden/1");
     ASSERT_EQ(lines.size(), 1u + 97) << output();
     // The line shows the fit value of the saved set and the increase with the
