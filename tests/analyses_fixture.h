@@ -20,7 +20,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
-#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
