@@ -207,14 +207,13 @@ void write_fitted_list(int nfit)
 // so, with the reference, the objective and which experiments failed and why.
 bool say_failed_reference(const std::string& reference, double objective)
 {
-    const char* const labels[3] = {"A1", "A2", "B"};  // the experiments of experiment_outcomes
     std::vector<std::string> failed;
     for (int n = 0; n < 3; n++) {
         const ExperimentOutcome& o = experiment_outcomes[n];
         if (!o.read)
-            failed.push_back(std::string(labels[n]) + " (its data file could not be read)");
+            failed.push_back(std::string(experiment_label(n + 1)) + " (its data file could not be read)");
         else if (o.solver.failed)
-            failed.push_back(std::string(labels[n]) + " (its solver failed)");
+            failed.push_back(std::string(experiment_label(n + 1)) + " (its solver failed)");
     }
     if (failed.empty()) return false;
     std::cout << "The reference set " << reference << " fails in experiment" << (failed.size() > 1 ? "s " : " ");

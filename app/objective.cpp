@@ -50,6 +50,8 @@ long experiments_run_here = 0;
 std::size_t peak_record_bytes = 0;
 ExperimentOutcome experiment_outcomes[3];
 
+const char* experiment_label(int number) { return experiments[number - 1].label; }
+
 // An experiment whose data file cannot be read counts as failed, as a failed
 // solver run does; its reader has said what is wrong. With full output the
 // experiment's label follows, then the report texts of its run (none when it

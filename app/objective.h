@@ -34,6 +34,9 @@ struct ExperimentOutcome {
 };
 extern ExperimentOutcome experiment_outcomes[3];
 
+// The label of experiment 1, 2 or 3: "A1", "A2" or "B".
+const char* experiment_label(int number);
+
 // After an evaluation the user asked for: a line for each experiment whose
 // data file could not be read, and for each whose solver failed, with the
 // model time at which it stopped, saying that its criterion is the penalty;
