@@ -99,8 +99,7 @@ double Ldistr::integrbs(int exper)
     ssc(yy);
     setstm();
     distrkinetic(yy, pdydt);
-    failure.failed = false;
-    failure.stopped_at = 0;
+    failure = {};
     if (ntime <= 1) return 0;
 
     double criterion = 0;

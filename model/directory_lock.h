@@ -7,10 +7,10 @@
 // The lock is held on the file <dir>.lock, which is made when missing and
 // left for the next run. Its name does not begin with ".nerivo-", as the
 // names of the temporaries do, so that nobody takes it for one left behind;
-// nor does it look like a numbered set or a time-course file. The kernel releases the lock when its holder
-// closes the file or dies, so a killed run never keeps it. Only a regular file
-// is locked: nothing else at that name is opened, and a symbolic link is not
-// followed. A lock file removed or replaced while runs wait on it guards
+// nor does it look like a numbered set or a time-course file. The kernel
+// releases the lock when its holder closes the file or dies, so a killed run
+// never keeps it. Only a regular file is locked: nothing else at that name is
+// opened, and a symbolic link is not followed. A lock file removed or replaced while runs wait on it guards
 // nothing: a run that has taken the lock therefore checks that the name still
 // names the file it locked, and takes the lock of the file that stands there
 // now when not.
