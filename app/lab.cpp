@@ -99,7 +99,10 @@ double Ldistr::integrbs(int exper)
     ssc(yy);
     setstm();
     distrkinetic(yy, pdydt);
-    failure = {};
+    // Field by field: a whole-object assignment may copy stack bytes into the
+    // padding, and the model object is compared byte for byte with a replay.
+    failure.failed = false;
+    failure.stopped_at = 0;
     if (ntime <= 1) return 0;
 
     double criterion = 0;
